@@ -1,0 +1,11 @@
+# Shared part of the mingw-w64 toolchain files; TEKVO_MINGW_TRIPLET names the target.
+set(CMAKE_C_COMPILER ${TEKVO_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TEKVO_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TEKVO_MINGW_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TEKVO_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# No MinGW runtime DLL beside the programs: everything is linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -1,0 +1,72 @@
+/*
+ * tekvo_DLL.h - the ten query operations of tekvo_DLL.dll, for C and C++ hosts.
+ *
+ * Every call starts the export tool .\tekvo_exp_cmd.exe, hidden, in the host's
+ * current working directory, with the operation's name and the arguments;
+ * waits until the tool has ended; takes the last non-empty line before the
+ * first empty line of .\data\temp.log; deletes that file; and returns the line.
+ *
+ * Arguments: NUL-terminated strings in the calling thread's ANSI code page
+ * (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
+ * read; so does any pointer value below 0x10000. Each argument reaches the tool
+ * as exactly one command-line argument, whatever it contains.
+ *
+ * Result: never null. A new NUL-terminated block that belongs to the caller;
+ * the library never touches it again. Release it with
+ *     HeapFree(GetProcessHeap(), 0, p);
+ * (not free(), not delete[]: the block comes from the process's default heap).
+ * In place of an answer a call may return one of two status texts:
+ *     {"code": "-2"}   the result file could not be opened (also when the
+ *                      tool could not be started and left no file)
+ *     {"code": "-3"}   the result file held no answer line
+ * Each comes with a notice on standard output, in GBK, ending in CR LF:
+ * "文件打开失败！" with -2, "数据为空" with -3. Nothing else is written there.
+ * In the one case where not even the answer's block can be allocated, the call
+ * returns a one-byte block holding the empty text, released the same way.
+ *
+ * Blocking: a call returns only after the tool has ended; there is no time-out.
+ *
+ * One call at a time: calls share the result file .\data\temp.log. Calls that
+ * overlap, from two threads or from two processes with the same working
+ * directory, take and delete each other's answers.
+ *
+ * Lasting side effects: once a call has started the tool, the host process
+ * runs in the realtime priority class and the calling thread at time-critical
+ * priority, for the rest of the process's life; the library never undoes this.
+ */
+#ifndef TEKVO_DLL_H
+#define TEKVO_DLL_H
+
+#if defined(_WIN32)
+#  if defined(TEKVO_DLL_BUILD)
+#    define TEKVO_API __declspec(dllexport)
+#  else
+#    define TEKVO_API __declspec(dllimport)
+#  endif
+#  define TEKVO_CALL __cdecl
+#else
+#  define TEKVO_API
+#  define TEKVO_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Ordinals 1 to 10 follow the alphabetical order of the names. */
+TEKVO_API char* TEKVO_CALL get_fpjcxx(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_CALL get_fpjcxx_ukey(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_CALL get_fplyxx(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_CALL get_fplyxx_ukey(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_CALL get_nsrjbxx(const char* a1, const char* a2);
+TEKVO_API char* TEKVO_CALL get_nsrjbxx_ukey(const char* a1);
+TEKVO_API char* TEKVO_CALL get_nsrzsxx(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_CALL get_nsrzsxx_ukey(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_CALL get_zzsnssbbxx(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_CALL get_zzsnssbbxx_ukey(const char* a1, const char* a2, const char* a3);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TEKVO_DLL_H */

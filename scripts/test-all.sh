@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures, builds and tests every preset:
+# the native core, the same under ASan and UBSan, and the 32-bit Windows DLL
+# under Wine. Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+presets=(${TEKVO_PRESETS:-native asan win32})
+for preset in "${presets[@]}"; do
+  echo "=== ${preset} ==="
+  cmake --preset "${preset}" >/dev/null
+  cmake --build --preset "${preset}" -j "${jobs}"
+  ctest --preset "${preset}" -j "${jobs}"
+done

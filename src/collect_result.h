@@ -1,0 +1,33 @@
+// Taking the tool's answer from the result file and handing it to the host.
+#ifndef TEKVO_COLLECT_RESULT_H
+#define TEKVO_COLLECT_RESULT_H
+
+#include <string_view>
+
+namespace tekvo {
+
+// In-band status texts, returned in place of an answer.
+inline constexpr std::string_view kStatusCannotOpen = R"({"code": "-2"})";
+inline constexpr std::string_view kStatusNoAnswer = R"({"code": "-3"})";
+
+// Console notices, as GBK bytes: "文件打开失败！" and "数据为空".
+inline constexpr std::string_view kNoticeCannotOpen =
+    "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC\xA3\xA1";
+inline constexpr std::string_view kNoticeNoAnswer = "\xCA\xFD\xBE\xDD\xCE\xAA\xBF\xD5";
+
+// Writes `notice` and CR LF to standard output. Once a write has failed, this
+// and every later notice of the process are dropped. Never reports a failure.
+void write_notice(std::string_view notice) noexcept;
+
+// A new block of text.size() + 1 bytes holding `text` up to its first NUL,
+// zeros after it, and a NUL at position text.size(). When that block cannot be
+// allocated, a one-byte block holding the empty text. Never null.
+char* make_answer_block(std::string_view text) noexcept;
+
+// Reads the answer from ".\data\temp.log", closes and deletes the file, and
+// returns the answer block: the answer line, or a status text with its notice.
+char* collect_result() noexcept;
+
+}  // namespace tekvo
+
+#endif

@@ -1,0 +1,95 @@
+// The only interface between the query bridge and the operating system.
+//
+// Every system call the library makes goes through these functions, so that the
+// core (composition, collection, the query flow) builds and is tested on any
+// platform. platform.windows.cpp is the real one; platform.posix.cpp lets the
+// core run natively under sanitizers and fuzzers. The build picks one.
+#ifndef TEKVO_PLATFORM_PLATFORM_H
+#define TEKVO_PLATFORM_PLATFORM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tekvo::platform {
+
+// --- Result file ".\data\temp.log" -------------------------------------------
+
+// The result file; `handle` is only meaningful while `opened`.
+struct ResultFile {
+  bool opened = false;
+  std::intptr_t handle = 0;
+};
+
+// Opens the result file read-only, only if it already exists, sharing read and
+// write access (not delete access) with other openers. A directory of that name
+// does not open.
+ResultFile open_result_file() noexcept;
+
+// The outcome of one raw, binary read.
+enum class ReadStatus { data, end_of_file, failed };
+
+// Reads up to `capacity` bytes into `buffer`; on `data`, `count` holds how many.
+ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
+                            std::size_t& count) noexcept;
+
+// Closes the file; a failure is not reported.
+void close_result_file(ResultFile& file) noexcept;
+
+// Deletes the result file; the outcome is not reported.
+void delete_result_file() noexcept;
+
+// --- Console notices ---------------------------------------------------------
+
+// Writes all `size` bytes unbuffered to the process's standard output as it
+// stood when the library was loaded. Returns false when there is no usable
+// output or the write failed.
+bool write_standard_output(const char* bytes, std::size_t size) noexcept;
+
+// --- Answer block ------------------------------------------------------------
+
+// Allocates a block that the host releases with the platform's documented
+// release call (on Windows: HeapFree(GetProcessHeap(), 0, p)). Null on failure.
+char* allocate_answer_block(std::size_t size) noexcept;
+
+// Ends the process at once; for the one state the library cannot answer from.
+[[noreturn]] void fail_fast(const char* reason) noexcept;
+
+// --- Code page ---------------------------------------------------------------
+
+// Converts a NUL-terminated string in the calling thread's ANSI code page to
+// UTF-16 (without the terminator). A conversion that yields nothing gives the
+// empty text. Throws std::bad_alloc when memory runs out.
+std::u16string thread_ansi_to_utf16(const char* text);
+
+// --- The export tool ---------------------------------------------------------
+
+// The absolute path that ".\tekvo_exp_cmd.exe" stands for in the current
+// working directory, as the start will put it on the tool's command line.
+// Throws std::bad_alloc when memory runs out.
+std::u16string export_tool_path();
+
+// A started tool's process; `handle` is only meaningful while `started`.
+struct ToolProcess {
+  bool started = false;
+  std::intptr_t handle = 0;
+};
+
+// Starts ".\tekvo_exp_cmd.exe" hidden, with `parameters` as its command-line
+// arguments and the current directory as its own. Does nothing else.
+ToolProcess start_export_tool(const std::u16string& parameters) noexcept;
+
+// Each of these ignores a refusal by the system.
+void lower_tool_priority(const ToolProcess& tool) noexcept;
+void raise_process_priority() noexcept;
+void raise_thread_priority() noexcept;
+
+// Waits without a time limit for the tool to end.
+void wait_for_tool(const ToolProcess& tool) noexcept;
+
+// Releases the process handle.
+void close_tool(ToolProcess& tool) noexcept;
+
+}  // namespace tekvo::platform
+
+#endif

@@ -1,0 +1,126 @@
+// The Windows platform layer: the calls the library makes, as the host's
+// Windows provides them.
+#include "platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace tekvo::platform {
+namespace {
+
+constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
+constexpr wchar_t kExportToolPath[] = L".\\tekvo_exp_cmd.exe";
+
+// Standard output as it stood when the library was loaded: a host that
+// redirects its output later does not redirect the notices.
+const HANDLE standard_output_at_load = GetStdHandle(STD_OUTPUT_HANDLE);
+
+}  // namespace
+
+ResultFile open_result_file() noexcept {
+  const HANDLE handle = CreateFileW(kResultFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  return {true, reinterpret_cast<std::intptr_t>(handle)};
+}
+
+ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
+                            std::size_t& count) noexcept {
+  const DWORD request =
+      capacity > std::numeric_limits<DWORD>::max() ? std::numeric_limits<DWORD>::max() : static_cast<DWORD>(capacity);
+  DWORD read = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer, request, &read, nullptr)) return ReadStatus::failed;
+  if (read == 0) return ReadStatus::end_of_file;
+  count = read;
+  return ReadStatus::data;
+}
+
+void close_result_file(ResultFile& file) noexcept {
+  CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+  file = ResultFile{};
+}
+
+void delete_result_file() noexcept { DeleteFileW(kResultFilePath); }
+
+bool write_standard_output(const char* bytes, std::size_t size) noexcept {
+  const HANDLE output = standard_output_at_load;
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  while (size > 0) {
+    DWORD written = 0;
+    if (!WriteFile(output, bytes, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+char* allocate_answer_block(std::size_t size) noexcept {
+  return static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
+}
+
+void fail_fast(const char* reason) noexcept {
+  OutputDebugStringA(reason);
+  TerminateProcess(GetCurrentProcess(), ERROR_NOT_ENOUGH_MEMORY);
+  std::abort();
+}
+
+std::u16string thread_ansi_to_utf16(const char* text) {
+  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
+  if (length <= 1) return {};
+  std::u16string converted(static_cast<std::size_t>(length), u'\0');
+  const int written =
+      MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(converted.data()), length);
+  if (written <= 1) return {};
+  converted.resize(static_cast<std::size_t>(written) - 1);
+  return converted;
+}
+
+std::u16string export_tool_path() {
+  const DWORD length = GetFullPathNameW(kExportToolPath, 0, nullptr, nullptr);
+  if (length == 0) return {};
+  std::u16string path(length, u'\0');
+  const DWORD written = GetFullPathNameW(kExportToolPath, length, reinterpret_cast<wchar_t*>(path.data()), nullptr);
+  path.resize(written < length ? written : 0);
+  return path;
+}
+
+ToolProcess start_export_tool(const std::u16string& parameters) noexcept {
+  SHELLEXECUTEINFOW start = {};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS;
+  start.lpVerb = L"open";
+  start.lpFile = kExportToolPath;
+  start.lpParameters = reinterpret_cast<const wchar_t*>(parameters.c_str());
+  start.nShow = SW_HIDE;
+  ToolProcess tool;
+  if (ShellExecuteExW(&start) && start.hProcess != nullptr) {
+    tool.started = true;
+    tool.handle = reinterpret_cast<std::intptr_t>(start.hProcess);
+  }
+  return tool;
+}
+
+void lower_tool_priority(const ToolProcess& tool) noexcept {
+  SetPriorityClass(reinterpret_cast<HANDLE>(tool.handle), IDLE_PRIORITY_CLASS);
+}
+
+void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
+
+void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
+
+void wait_for_tool(const ToolProcess& tool) noexcept {
+  WaitForSingleObject(reinterpret_cast<HANDLE>(tool.handle), INFINITE);
+}
+
+void close_tool(ToolProcess& tool) noexcept {
+  CloseHandle(reinterpret_cast<HANDLE>(tool.handle));
+  tool = ToolProcess{};
+}
+
+}  // namespace tekvo::platform

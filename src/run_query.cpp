@@ -1,0 +1,45 @@
+#include "run_query.h"
+
+#include <new>
+
+#include "collect_result.h"
+#include "compose_tool_parameters.h"
+#include "platform/platform.h"
+
+namespace tekvo {
+
+bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_length) noexcept {
+  // Two quotes around the path, one blank, and the terminating NUL.
+  constexpr std::size_t kFixed = 2 + 1 + 1;
+  return tool_path_length <= kCommandLineLimit - kFixed &&
+         parameters_length <= kCommandLineLimit - kFixed - tool_path_length;
+}
+
+void run_export_tool(const std::u16string& parameters) noexcept {
+  try {
+    if (!command_line_fits(platform::export_tool_path().size(), parameters.size())) return;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  platform::ToolProcess tool = platform::start_export_tool(parameters);
+  if (!tool.started) return;
+  platform::lower_tool_priority(tool);
+  platform::raise_process_priority();
+  platform::raise_thread_priority();
+  platform::wait_for_tool(tool);
+  platform::close_tool(tool);
+}
+
+char* run_query(std::string_view operation_word, const char* const* arguments,
+                std::size_t count) noexcept {
+  try {
+    const std::u16string parameters = compose_tool_parameters(operation_word, arguments, count);
+    run_export_tool(parameters);
+  } catch (const std::bad_alloc&) {
+    // Without the parameters the tool cannot be started; the answer is then
+    // whatever the result file holds, as after any failed start.
+  }
+  return collect_result();
+}
+
+}  // namespace tekvo

@@ -1,0 +1,64 @@
+// Result-file cases shared by the native and the Windows test programs: the
+// bytes in .\data\temp.log, and what a call hands back and writes.
+#ifndef TEKVO_TESTS_RESULT_FILE_CASES_H
+#define TEKVO_TESTS_RESULT_FILE_CASES_H
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tekvo::test {
+
+inline const std::string kOpenFailedNotice = "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC\xA3\xA1\r\n";
+inline const std::string kNoAnswerNotice = "\xCA\xFD\xBE\xDD\xCE\xAA\xBF\xD5\r\n";
+inline const std::string kCannotOpen = R"({"code": "-2"})";
+inline const std::string kNoAnswer = R"({"code": "-3"})";
+
+struct ResultFileCase {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no result file at all
+  std::string block;                // every byte of the returned block, its final NUL included
+  std::string notice;               // everything written to standard output
+};
+
+inline std::string with_nul(std::string text) { return text + '\0'; }
+
+// A line that makes the CR of a CR LF the last byte of one 64 KiB read block.
+inline std::string block_filler() { return std::string(64 * 1024 - 1, 'x'); }
+
+inline std::vector<ResultFileCase> result_file_cases() {
+  using namespace std::string_literals;
+  return {
+      {"no_file", std::nullopt, with_nul(kCannotOpen), kOpenFailedNotice},
+      {"empty_file", ""s, with_nul(kNoAnswer), kNoAnswerNotice},
+      {"first_line_empty", "\nA\n"s, with_nul(kNoAnswer), kNoAnswerNotice},
+      {"only_crlf", "\r\nA"s, with_nul(kNoAnswer), kNoAnswerNotice},
+      {"end_of_data_first", "\x1A" "A\n"s, with_nul(kNoAnswer), kNoAnswerNotice},
+      {"single_line", "A\n"s, "A\0"s, ""},
+      {"stops_at_empty_line", "A\nB\n\nC\n"s, "B\0"s, ""},
+      {"last_line_without_lf", "A\nB"s, "B\0"s, ""},
+      {"crlf_lines", "A\r\nB\r\n"s, "B\0"s, ""},
+      {"second_line_empty_after_crlf", "A\r\n\r\nB"s, "A\0"s, ""},
+      {"lone_cr_kept", "A\rB\n"s, "A\rB\0"s, ""},
+      {"lone_cr_last_byte", "A\r"s, "A\r\0"s, ""},
+      {"cr_before_crlf", "A\r\r\n"s, "A\r\0"s, ""},
+      {"sub_ends_data", "A\nB\x1A" "C\n"s, "B\0"s, ""},
+      {"sub_after_cr", "A\r\x1A\n"s, "A\r\0"s, ""},
+      {"trailing_empty_line", "A\n\n"s, "A\0"s, ""},
+      {"nul_ends_text", "A\0B\n"s, "A\0\0\0"s, ""},
+      {"only_nuls_is_an_answer", "\0\0\n"s, "\0\0\0"s, ""},
+      {"byte_order_mark_kept", "\xEF\xBB\xBF" "A\n"s, "\xEF\xBB\xBF" "A\0"s, ""},
+      {"high_bytes_unchanged", "\x80\xFF\xCE\xC4\n"s, "\x80\xFF\xCE\xC4\0"s, ""},
+      {"status_text_from_tool", R"({"code": "-2"})" "\n"s, with_nul(kCannotOpen), ""},
+      {"crlf_across_blocks", block_filler() + "\r\nB"s, "B\0"s, ""},
+      {"lone_cr_across_blocks", block_filler() + "\ry\n"s, with_nul(block_filler() + "\ry"), ""},
+      {"long_line", std::string(300000, 'z') + "\n", with_nul(std::string(300000, 'z')), ""},
+  };
+}
+
+inline void PrintTo(const ResultFileCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace tekvo::test
+
+#endif

@@ -1,0 +1,142 @@
+// tekvo_query: runs one query operation of tekvo_DLL.dll from the command line
+// and prints its answer.
+//
+//   tekvo_query OPERATION [ARG ...]    run OPERATION with the given arguments
+//   tekvo_query --list                 the ten operations and their argument counts
+//   tekvo_query --help                 this text
+//
+// The arguments are read as UTF-16 and handed to the DLL in the calling
+// thread's ANSI code page; one that the code page cannot represent is refused
+// rather than sent with '?' in its place.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "query_operations.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kLoadError = 3;
+
+void print_usage(std::FILE* stream) {
+  std::fputs(
+      "usage: tekvo_query OPERATION [ARG ...]\n"
+      "       tekvo_query --list\n"
+      "       tekvo_query --help\n"
+      "Runs OPERATION of tekvo_DLL.dll in the current directory and prints its answer.\n",
+      stream);
+}
+
+void print_operations() {
+  for (const tekvo::QueryOperation& operation : tekvo::kQueryOperations) {
+    std::printf("%-20s %u\n", operation.name, static_cast<unsigned>(operation.argument_count));
+  }
+}
+
+const tekvo::QueryOperation* find_operation(const wchar_t* name) {
+  for (const tekvo::QueryOperation& operation : tekvo::kQueryOperations) {
+    const char* a = operation.name;
+    const wchar_t* b = name;
+    while (*a != 0 && static_cast<wchar_t>(*a) == *b) ++a, ++b;
+    if (*a == 0 && *b == 0) return &operation;
+  }
+  return nullptr;
+}
+
+// The argument in the calling thread's ANSI code page, or false when a
+// character has no exact counterpart there.
+bool to_thread_ansi(const wchar_t* text, std::string& out) {
+  const UINT code_page = CP_THREAD_ACP;
+  CPINFOEXW info{};
+  const bool utf8 = GetCPInfoExW(code_page, 0, &info) && (info.CodePage == CP_UTF8 || info.CodePage == CP_UTF7);
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* used_default_out = utf8 ? nullptr : &used_default;
+  const int size = WideCharToMultiByte(code_page, flags, text, -1, nullptr, 0, nullptr, used_default_out);
+  if (size <= 0 || used_default) return false;
+  out.assign(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, text, -1, out.data(), size, nullptr, used_default_out);
+  out.resize(static_cast<std::size_t>(size) - 1);
+  return !used_default;
+}
+
+using Query1 = char*(__cdecl*)(const char*);
+using Query2 = char*(__cdecl*)(const char*, const char*);
+using Query3 = char*(__cdecl*)(const char*, const char*, const char*);
+using Query4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
+
+char* call_query(FARPROC address, const std::vector<const char*>& a) {
+  switch (a.size()) {
+    case 1: return reinterpret_cast<Query1>(reinterpret_cast<void*>(address))(a[0]);
+    case 2: return reinterpret_cast<Query2>(reinterpret_cast<void*>(address))(a[0], a[1]);
+    case 3: return reinterpret_cast<Query3>(reinterpret_cast<void*>(address))(a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<Query4>(reinterpret_cast<void*>(address))(a[0], a[1], a[2], a[3]);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    print_usage(stderr);
+    return kUsageError;
+  }
+  if (std::wcscmp(argv[1], L"--help") == 0 || std::wcscmp(argv[1], L"-h") == 0) {
+    print_usage(stdout);
+    return 0;
+  }
+  if (std::wcscmp(argv[1], L"--list") == 0) {
+    print_operations();
+    return 0;
+  }
+  const tekvo::QueryOperation* operation = find_operation(argv[1]);
+  if (operation == nullptr) {
+    std::fprintf(stderr, "tekvo_query: unknown operation \"%ls\"; --list shows the ten operations\n", argv[1]);
+    return kUsageError;
+  }
+  const auto given = static_cast<std::size_t>(argc - 2);
+  if (given != operation->argument_count) {
+    std::fprintf(stderr, "tekvo_query: %s takes %u argument%s, %u given\n", operation->name,
+                 static_cast<unsigned>(operation->argument_count), operation->argument_count == 1 ? "" : "s",
+                 static_cast<unsigned>(given));
+    return kUsageError;
+  }
+  std::vector<std::string> arguments(given);
+  for (std::size_t i = 0; i < given; ++i) {
+    if (!to_thread_ansi(argv[i + 2], arguments[i])) {
+      std::fprintf(stderr, "tekvo_query: argument %u holds a character that the thread's ANSI code page cannot represent\n",
+                   static_cast<unsigned>(i + 1));
+      return kUsageError;
+    }
+  }
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+
+  const HMODULE library = LoadLibraryW(L"tekvo_DLL.dll");
+  if (library == nullptr) {
+    std::fprintf(stderr, "tekvo_query: cannot load tekvo_DLL.dll (error %lu)\n", GetLastError());
+    return kLoadError;
+  }
+  const FARPROC address = GetProcAddress(library, operation->name);
+  if (address == nullptr) {
+    std::fprintf(stderr, "tekvo_query: tekvo_DLL.dll has no export %s\n", operation->name);
+    return kLoadError;
+  }
+  char* answer = call_query(address, pointers);
+  // The notices the DLL may have written go straight to the handle; keep the
+  // answer after them.
+  std::fwrite(answer, 1, std::strlen(answer), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  HeapFree(GetProcessHeap(), 0, answer);
+  return 0;
+}
