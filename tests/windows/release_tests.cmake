@@ -17,3 +17,30 @@ target_compile_definitions(version_resource_test PRIVATE
 add_dependencies(version_resource_test tekvo_DLL)
 add_test(NAME version_resource COMMAND version_resource_test)
 set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
+
+# The C example linked against each import library, and, where the build's own
+# linker is GNU ld, the MSVC one with lld too; each run as a host runs it.
+find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
+set(query_example_links "mingw_import\;tekvo_DLL\;" "msvc_import\;${TEKVO_MSVC_IMPORT_LIBRARY}\;")
+if(TEKVO_LLD AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+  list(APPEND query_example_links "msvc_import_lld\;${TEKVO_MSVC_IMPORT_LIBRARY}\;-fuse-ld=lld")
+endif()
+foreach(link IN LISTS query_example_links)
+  list(GET link 0 name)
+  list(GET link 1 import_library)
+  list(GET link 2 linker_option)
+  set(program query_example_${name})
+  add_executable(${program} ${CMAKE_SOURCE_DIR}/examples/c/query_example.c)
+  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(${program} PRIVATE ${import_library})
+  target_link_options(${program} PRIVATE ${linker_option})
+  add_dependencies(${program} tekvo_DLL tekvo_exp_cmd)
+  if(TARGET tekvo_DLL_msvc_import_library)
+    add_dependencies(${program} tekvo_DLL_msvc_import_library)
+  endif()
+  add_test(NAME ${program}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_in_fresh_directory.sh ${TEKVO_WINEPREFIX}
+            ${CMAKE_CURRENT_BINARY_DIR}/${program}.work $<TARGET_FILE:tekvo_exp_cmd> $<TARGET_FILE:${program}>)
+  set_tests_properties(${program} PROPERTIES FIXTURES_REQUIRED wine
+    PASS_REGULAR_EXPRESSION "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
+endforeach()
