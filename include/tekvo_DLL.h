@@ -39,7 +39,8 @@
 
 #if defined(_WIN32)
 #  if defined(TEKVO_DLL_BUILD)
-#    define TEKVO_API __declspec(dllexport)
+/*   The DLL's .def file names the exports and their ordinals. */
+#    define TEKVO_API
 #  else
 #    define TEKVO_API __declspec(dllimport)
 #  endif
