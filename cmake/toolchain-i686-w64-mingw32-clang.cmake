@@ -24,6 +24,10 @@ file(CREATE_LINK ${TEKVO_MINGW_GCC_DIRECTORY} ${TEKVO_CLANG_SYSROOT}/lib/gcc/${T
 file(CREATE_LINK /usr/${TEKVO_MINGW_TRIPLET} ${TEKVO_CLANG_SYSROOT}/${TEKVO_MINGW_TRIPLET} SYMBOLIC)
 set(CMAKE_SYSROOT ${TEKVO_CLANG_SYSROOT})
 
-# lld, and winpthreads for the posix thread model that GCC's driver would add.
+# lld, which resolves clang's and GCC's COMDAT sections alike (GNU ld warns of
+# "duplicate section ... has different size" and links a broken libstdc++),
+# and winpthreads for the posix thread model that GCC's driver would add.
+# lld 14 starts the DLL's export table at ordinal base 0 with an empty slot 0;
+# the ten exports keep ordinals 1 to 10.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")

@@ -18,8 +18,9 @@ add_dependencies(version_resource_test tekvo_DLL)
 add_test(NAME version_resource COMMAND version_resource_test)
 set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
 
-# The C example linked against each import library, and, where the build's own
-# linker is GNU ld, the MSVC one with lld too; each run as a host runs it.
+# The C example linked against each import library, and, in the GCC builds,
+# the MSVC one with lld too (the clang build links with lld throughout); each
+# run as a host runs it.
 find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
 set(query_example_links "mingw_import\;tekvo_DLL\;" "msvc_import\;${TEKVO_MSVC_IMPORT_LIBRARY}\;")
 if(TEKVO_LLD AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
