@@ -45,3 +45,9 @@ foreach(link IN LISTS query_example_links)
   set_tests_properties(${program} PROPERTIES FIXTURES_REQUIRED wine
     PASS_REGULAR_EXPRESSION "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
 endforeach()
+
+# The release ZIP, made from the install rules as scripts/package.sh makes it.
+add_test(NAME release_package
+  COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release_package.work -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_release_package.cmake)
