@@ -62,35 +62,34 @@ class ScriptedTool : public testing::Test {
   fs::path directory_;
 };
 
-TEST_F(ScriptedTool, TheLastLineBeforeTheFirstEmptyLineIsTheAnswer) {
-  script("get_nsrjbxx answer {\"n\": 1}\\r\\n{\"n\": 2}\\r\\n\\r\\n{\"n\": 3}\\r\\n\n");
-  EXPECT_EQ(query(), "{\"n\": 2}");
-  EXPECT_FALSE(fs::exists("data/temp.log"));
-}
+struct ScriptCase {
+  const char* name;
+  const char* answers;
+  std::string expected;
+};
 
-TEST_F(ScriptedTool, AnEmptyFirstLineGivesNoAnswer) {
-  script("get_nsrjbxx answer \\r\\n{\"n\": 1}\\r\\n\n");
-  EXPECT_EQ(query(), kNoAnswer);
-}
+const ScriptCase kScriptCases[] = {
+    {"LastLineBeforeTheFirstEmptyLine", "get_nsrjbxx answer {\"n\": 1}\\r\\n{\"n\": 2}\\r\\n\\r\\n{\"n\": 3}\\r\\n\n",
+     "{\"n\": 2}"},
+    {"EmptyFirstLineGivesNoAnswer", "get_nsrjbxx answer \\r\\n{\"n\": 1}\\r\\n\n", kNoAnswer},
+    {"EmptyFileGivesNoAnswer", "get_nsrjbxx answer\n", kNoAnswer},
+    {"NulEndsTheTextTheHostSees", "get_nsrjbxx answer ab\\0cd\\r\\n\n", "ab"},
+    {"CtrlZEndsTheData", "get_nsrjbxx answer first\\r\\nsec\\x1Aond\\r\\n\n", "sec"},
+    {"LoneCrStaysInTheLine", "get_nsrjbxx answer a\\rb\\r\\n\n", "a\rb"},
+    {"NoFileGivesCannotOpen", "get_nsrjbxx no-file\n", kCannotOpen},
+    {"FaultyAnswersFileGivesCannotOpen", "get_nsrjbxx answer ok\\r\\n\nget_nsrjbxx exit 300\n", kCannotOpen},
+    {"ExitCodeIsIgnored", "* exit 255\nget_nsrjbxx answer done\\r\\n\n", "done"},
+    {"OtherOperationsStillEcho", "get_nsrjbxx_ukey no-file\n",
+     "{\"operation\": \"get_nsrjbxx\", \"arguments\": [\"91110000600037341L\", \"2026\"]}"},
+};
 
-TEST_F(ScriptedTool, NoFileGivesCannotOpen) {
-  script("get_nsrjbxx no-file\n");
-  EXPECT_EQ(query(), kCannotOpen);
-}
-
-TEST_F(ScriptedTool, AFaultyAnswersFileGivesCannotOpen) {
-  script("get_nsrjbxx answer ok\\r\\n\nget_nsrjbxx exit 300\n");
-  EXPECT_EQ(query(), kCannotOpen);
-}
-
-TEST_F(ScriptedTool, TheToolsExitCodeIsIgnored) {
-  script("* exit 255\nget_nsrjbxx answer done\\r\\n\n");
-  EXPECT_EQ(query(), "done");
-}
-
-TEST_F(ScriptedTool, OtherOperationsStillEcho) {
-  script("get_nsrjbxx_ukey no-file\n");
-  EXPECT_EQ(query(), "{\"operation\": \"get_nsrjbxx\", \"arguments\": [\"91110000600037341L\", \"2026\"]}");
+TEST_F(ScriptedTool, EachScriptGivesItsAnswer) {
+  for (const ScriptCase& c : kScriptCases) {
+    SCOPED_TRACE(c.name);
+    script(c.answers);
+    EXPECT_EQ(query(), c.expected);
+    EXPECT_FALSE(fs::exists("data/temp.log"));
+  }
 }
 
 TEST_F(ScriptedTool, TheCallWaitsOutTheToolsDelay) {
