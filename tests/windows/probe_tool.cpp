@@ -16,6 +16,10 @@
 //   write_hex HEX    write these bytes as data\temp.log
 //   exit N           end with exit code N
 //   crash            end by an access violation
+//   hold             leave data\temp.log open, shared for reading and
+//                    writing, in a helper process that outlives the probe:
+//                    it writes probe_holding once the file is open, and closes
+//                    it and removes probe_holding when probe_release appears
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -84,6 +88,37 @@ void write_result_file(const std::string& bytes) {
   std::ofstream("data\\temp.log", std::ios::binary | std::ios::trunc) << bytes;
 }
 
+bool file_exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+void wait_for_file(const wchar_t* path, bool present) {
+  for (int attempt = 0; attempt < 3000 && file_exists(path) != present; ++attempt) Sleep(10);
+}
+
+int hold_result_file() {
+  const HANDLE file = CreateFileW(L"data\\temp.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  std::ofstream("probe_holding") << "holding";
+  wait_for_file(L"probe_release", true);
+  CloseHandle(file);
+  DeleteFileW(L"probe_release");
+  DeleteFileW(L"probe_holding");
+  return file == INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+void start_holder() {
+  wchar_t program[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --hold";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder = {};
+  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
+    return;
+  CloseHandle(holder.hThread);
+  CloseHandle(holder.hProcess);
+  wait_for_file(L"probe_holding", true);
+}
+
 int run_script() {
   std::ifstream script("probe_script.txt");
   std::string command;
@@ -100,6 +135,8 @@ int run_script() {
       int code = 0;
       script >> code;
       return code;
+    } else if (command == "hold") {
+      start_holder();
     } else if (command == "crash") {
       // No error dialog: the crash is the test, not a fault to report.
       SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
@@ -115,6 +152,7 @@ int run_script() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"--hold") return hold_result_file();
   write_record(argc, argv);
   return run_script();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "result_file_cases.h"
@@ -73,6 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 "before crash", ""},
                     ToolOutcome{"writes_an_empty_file", "write_hex ", kNoAnswer, kNoAnswerNotice}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ToolOutcome, AToolThatLeavesTheFileOpenWithSharingGetsItReadAgain) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  directory.write_probe_script("write_hex " + hex_of("kept open\r\n") + "\nhold");
+  EXPECT_EQ(take_answer(call_fplyxx()), "kept open");
+  EXPECT_TRUE(directory.result_file_exists()) << "the deletion should have failed";
+  directory.write_probe_script("");
+  EXPECT_EQ(take_answer(call_fplyxx()), "kept open");
+  // Let the holder go, and wait until it has closed the file.
+  std::ofstream(directory.path() / L"probe_release") << "release";
+  for (int attempt = 0; attempt < 1000 && std::filesystem::exists(directory.path() / L"probe_holding"); ++attempt)
+    Sleep(10);
+  EXPECT_EQ(take_answer(call_fplyxx()), "kept open");
+  EXPECT_FALSE(directory.result_file_exists());
+  EXPECT_EQ(take_notices(), "");
+}
 
 TEST(StandardOutput, APipeWithoutReaderDropsTheNoticesAndTheAnswersHold) {
   EXPECT_EQ(run_child("notices_to_a_pipe_without_reader"), 0u);
