@@ -9,6 +9,8 @@ set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${TEKVO_MINGW_TRIPLET})
 set(CMAKE_CXX_COMPILER_TARGET ${TEKVO_MINGW_TRIPLET})
+# The binutils of the GCC builds, so that tools reading the DLL see it alike.
+set(CMAKE_OBJDUMP /usr/bin/${TEKVO_MINGW_TRIPLET}-objdump CACHE FILEPATH "")
 
 # clang looks for GCC's files under <sysroot>/lib/gcc/<triplet>/<version> and
 # takes no version directory named like Debian's "12-posix"; a small sysroot
