@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests every preset:
 # the native core, the same under ASan and UBSan, and the 32-bit Windows DLL
-# under Wine. Exits non-zero on the first failure.
+# under Wine; then the static analysis and a bounded run of each fuzzer.
+# Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,3 +15,5 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+bash scripts/static-analysis.sh
+bash scripts/fuzz.sh
