@@ -129,17 +129,19 @@ FailureRun run_failing_at(std::size_t k, const std::function<char*()>& call) {
   return {block, block == injector.last_malloc ? injector.last_malloc_size : 0, injector.injected};
 }
 
-// Fails each allocation of `call` in turn; `prepare` lays out the working
-// directory before every run. Returns how many allocations the call makes.
-std::size_t fail_every_allocation(const std::function<void()>& prepare, const std::function<char*()>& call,
-                                  const std::set<std::string>& accepted) {
+// Fails each allocation of `call` in turn, then runs it once more with none
+// failing; `prepare` lays out the working directory before every run.
+// Returns the texts the runs gave.
+std::set<std::string> fail_every_allocation(const std::function<void()>& prepare, const std::function<char*()>& call,
+                                            const std::set<std::string>& accepted) {
+  std::set<std::string> seen;
   for (std::size_t k = 1; k < kMostAllocations; ++k) {
     prepare();
     StandardOutputCapture output;
     const FailureRun run = run_failing_at(k, call);
     output.finish();
     EXPECT_NE(run.block, nullptr) << "k=" << k;
-    if (run.block == nullptr) return k;
+    if (run.block == nullptr) return seen;
     EXPECT_NE(run.block_size, 0u) << "k=" << k << ": the block is not the call's last allocation";
     if (run.block_size != 0) {
       EXPECT_EQ(run.block[run.block_size - 1], '\0') << "k=" << k;
@@ -147,27 +149,31 @@ std::size_t fail_every_allocation(const std::function<void()>& prepare, const st
     }
     EXPECT_EQ(accepted.count(run.block), 1u) << "k=" << k << ": unexpected answer \"" << run.block << "\"";
     EXPECT_FALSE(fs::exists("data/temp.log")) << "k=" << k;
+    seen.insert(run.block);
     std::free(run.block);
-    if (!run.injected) return k - 1;
+    if (!run.injected) return seen;
   }
   ADD_FAILURE() << "the call did not complete within " << kMostAllocations << " allocations";
-  return kMostAllocations;
+  return seen;
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnExportCallFailsCleanly) {
   TestDirectory directory;
   fs::copy_file(TEKVO_STAND_IN_TOOL, directory.path() / "tekvo_exp_cmd");
   const std::string answer = R"({"operation": "get_nsrzsxx", "arguments": ["a b", "", "q\"uote\\", "中"]})";
-  const std::size_t allocations = fail_every_allocation(
+  const std::set<std::string> seen = fail_every_allocation(
       [] {}, [] { return get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD"); },
       {answer, kCannotOpen, kNoAnswer, ""});
-  EXPECT_GT(allocations, 0u);
+  // The composition failing, the reading failing, the answer block failing,
+  // and the run with no failure.
+  EXPECT_EQ(seen, (std::set<std::string>{answer, kCannotOpen, kNoAnswer, ""}));
 }
 
 struct ResultFileRun {
   const char* name;
   std::string file;
   std::set<std::string> accepted;
+  std::string answer;
 };
 
 // Longer than a short string keeps inline, so that storing each takes memory.
@@ -190,18 +196,19 @@ class AllocationFailureOfCollect : public testing::TestWithParam<ResultFileRun> 
 TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   const ResultFileRun& c = GetParam();
   TestDirectory directory;
-  const std::size_t allocations = fail_every_allocation(
+  const std::set<std::string> seen = fail_every_allocation(
       [&] { directory.write_result_file(c.file); }, [] { return collect_result(); }, c.accepted);
-  EXPECT_GT(allocations, 0u);
+  EXPECT_EQ(seen.count(c.answer), 1u) << "the run with no failure";
+  EXPECT_EQ(seen.count(""), 1u) << "the answer block failing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AllocationFailureOfCollect,
-    testing::Values(ResultFileRun{"one_line", "answer\n", {"answer", kNoAnswer, ""}},
+    testing::Values(ResultFileRun{"one_line", "answer\n", {"answer", kNoAnswer, ""}, "answer"},
                     ResultFileRun{"long_line", std::string(300000, 'z') + "\n",
-                                  {std::string(300000, 'z'), kNoAnswer, ""}},
-                    ResultFileRun{"many_lines", many_lines(500), lines_of_many_lines(500)},
-                    ResultFileRun{"empty", "", {kNoAnswer, ""}}),
+                                  {std::string(300000, 'z'), kNoAnswer, ""}, std::string(300000, 'z')},
+                    ResultFileRun{"many_lines", many_lines(500), lines_of_many_lines(500), many_lines_line(499)},
+                    ResultFileRun{"empty", "", {kNoAnswer, ""}, kNoAnswer}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
