@@ -2,32 +2,21 @@
 # Static analysis of src/ and tools/: clang-tidy with the checks of .clang-tidy,
 # then cppcheck. Any finding fails the script.
 #
-# clang-tidy reads the native compile database for the core, the POSIX layer
-# and the stand-in tool, and the win32 one (mingw-w64 headers, i686 target) for
-# the Windows layer, the DLL's entry point and the command-line host.
+# clang-tidy reads each file as both builds compile it: the native compile
+# database (core, POSIX layer, stand-in tool) and the win32 one (the same core
+# with the Windows layer, the DLL's entry point and the command-line host,
+# seen through the mingw-w64 headers for the i686 target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset native >/dev/null
 cmake --preset win32 >/dev/null
 
-# The sources of a compile database that lie under src/ or tools/, once each.
+# The sources of a compile database that lie under src/ or tools/, once each
+# (CMake writes one absolute "file" per entry and line).
 sources_of() {
-  python3 - "$1" <<'PY'
-import json, os, sys
-root = os.getcwd() + os.sep
-seen = []
-for entry in json.load(open(sys.argv[1])):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    relative = path[len(root):] if path.startswith(root) else None
-    if relative and relative.split(os.sep)[0] in ("src", "tools") and relative not in seen:
-        seen.append(relative)
-print("\n".join(seen))
-PY
+  sed -n 's,^ *"file": "'"$PWD"'/\(\(src\|tools\)/[^"]*\)".*,\1,p' "$1" | awk '!seen[$0]++'
 }
-
-native_sources=$(sources_of build/native/compile_commands.json)
-windows_sources=$(comm -13 <(sort <<<"$native_sources") <(sources_of build/win32/compile_commands.json | sort))
 
 # clang reads the mingw-w64 C++ headers from where the cross g++ finds them.
 mingw_include_args=()
@@ -49,9 +38,9 @@ tidy() {
 
 status=0
 echo "=== clang-tidy ==="
-tidy -p build/native <<<"$native_sources" || status=1
+tidy -p build/native < <(sources_of build/native/compile_commands.json) || status=1
 tidy -p build/win32 --extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc++ "${mingw_include_args[@]}" \
-  <<<"$windows_sources" || status=1
+  < <(sources_of build/win32/compile_commands.json) || status=1
 
 echo "=== cppcheck ==="
 # useStlAlgorithm is style advice: a loop of push_back reads plainer than
