@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "query_operations.h"
@@ -47,6 +46,7 @@ const Export kExports[] = {TEKVO_QUERY_OPERATIONS(TEKVO_EXPORT_ROW)};
 #undef TEKVO_EXPORT_ROW
 
 // Argument shapes that exercise the quoting; null stands for an absent one.
+// Each call numbers its arguments, so that no answer could pass for another.
 const char* const kShapes[] = {"plain", "with blank", "quo\"te", "trailing\\", "", nullptr, "tab\there", "a\\\"b c\\\\"};
 constexpr std::size_t kShapeCount = sizeof kShapes / sizeof *kShapes;
 
@@ -145,7 +145,9 @@ bool run_call(int call) {
   for (std::size_t i = 0; i < e.argument_count; ++i) {
     const char* shape = kShapes[(static_cast<std::size_t>(call) + i * 3) % kShapeCount];
     if (shape != nullptr) {
-      texts[i] = shape + std::to_string(call);
+      // Numbered in front, so that trailing backslashes stay trailing and the
+      // empty shape stays empty.
+      if (*shape != '\0') texts[i] = std::to_string(call) + shape;
       arguments[i] = texts[i].c_str();
     }
     if (i > 0) expected += ", ";
