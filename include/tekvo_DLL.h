@@ -22,9 +22,12 @@
  * Each comes with a notice on standard output, in GBK, ending in CR LF:
  * "文件打开失败！" with -2, "数据为空" with -3. Nothing else is written there.
  * In the one case where not even the answer's block can be allocated, the call
- * returns a one-byte block holding the empty text, released the same way.
+ * returns a one-byte block holding the empty text, released the same way; if
+ * that byte cannot be allocated either, the process is ended.
  *
  * Blocking: a call returns only after the tool has ended; there is no time-out.
+ * When the tool is missing, Windows' shell may show its own error message, and
+ * the call returns once it has been dismissed.
  *
  * One call at a time: calls share the result file .\data\temp.log. Calls that
  * overlap, from two threads or from two processes with the same working

@@ -1,7 +1,5 @@
 #include "run_query.h"
 
-#include <new>
-
 #include "collect_result.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
@@ -18,8 +16,8 @@ bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_leng
 void run_export_tool(const std::u16string& parameters) noexcept {
   try {
     if (!command_line_fits(platform::export_tool_path().size(), parameters.size())) return;
-  } catch (const std::bad_alloc&) {
-    return;
+  } catch (...) {
+    return;  // without the tool's path its command line cannot be checked
   }
   platform::ToolProcess tool = platform::start_export_tool(parameters);
   if (!tool.started) return;
@@ -35,9 +33,10 @@ char* run_query(std::string_view operation_word, const char* const* arguments,
   try {
     const std::u16string parameters = compose_tool_parameters(operation_word, arguments, count);
     run_export_tool(parameters);
-  } catch (const std::bad_alloc&) {
-    // Without the parameters the tool cannot be started; the answer is then
-    // whatever the result file holds, as after any failed start.
+  } catch (...) {
+    // Without the parameters (no memory, or a text past what a string can
+    // hold) the tool cannot be started; the answer is then whatever the
+    // result file holds, as after any failed start.
   }
   return collect_result();
 }

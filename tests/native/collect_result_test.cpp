@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,6 +57,35 @@ TEST(CollectResult, TwoCallsReturnTwoBlocksAndTheFirstStaysUnchanged) {
   EXPECT_STREQ(second, "second");
   std::free(first);
   std::free(second);
+}
+
+// The notice stream's failure lasts for the process, so the scenario runs in a
+// child of its own. Standard output is first a pipe whose reader has gone, then
+// a writable file: the later notices must not reach the file.
+TEST(NoticeOutput, OnceFailedItStaysFailedAndTheAnswersHold) {
+  EXPECT_EXIT(
+      {
+        const auto answer = [] {
+          char* block = collect_result();
+          std::string text(block);
+          std::free(block);
+          return text;
+        };
+        TestDirectory directory;
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) std::exit(2);
+        close(pipe_ends[0]);
+        dup2(pipe_ends[1], 1);
+        bool ok = answer() == kCannotOpen;
+        const int file = open("output.bin", O_CREAT | O_RDWR | O_TRUNC, 0600);
+        dup2(file, 1);
+        ok = ok && answer() == kCannotOpen;
+        directory.write_result_file("\nlater\n");
+        ok = ok && answer() == kNoAnswer;
+        ok = ok && lseek(file, 0, SEEK_END) == 0;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(MakeAnswerBlock, CopiesUpToTheFirstNulAndZeroesTheRest) {

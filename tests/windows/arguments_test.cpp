@@ -1,0 +1,199 @@
+// Every argument reaches the tool as exactly one argument, unchanged, under
+// both CommandLineToArgvW and the C runtime's own argv parsing.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "result_file_cases.h"
+#include "windows_test_support.h"
+
+namespace tekvo::test {
+namespace {
+
+const char* const kLowPointer = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(0xFFFF));
+
+// The export that takes `count` arguments.
+const char* export_taking(std::size_t count) {
+  static const char* const names[] = {"", "get_nsrjbxx_ukey", "get_nsrjbxx", "get_fplyxx_ukey", "get_nsrzsxx"};
+  return names[count];
+}
+
+struct Delivered {
+  std::string answer;
+  ProbeRecord record;
+};
+
+// Calls the export for `arguments` with the probe as the tool.
+Delivered deliver(const WorkingDirectory& directory, const std::vector<const char*>& arguments) {
+  directory.write_probe_script("write_hex " + hex_of("delivered\r\n"));
+  Delivered delivered;
+  delivered.answer = take_answer(call_export(export_taking(arguments.size()), arguments));
+  delivered.record = directory.take_probe_record();
+  return delivered;
+}
+
+// The words after the program name, as both parsers split them.
+void expect_arguments(const ProbeRecord& record, const std::string& operation,
+                      const std::vector<std::u16string>& expected, const std::string& context) {
+  ASSERT_TRUE(record.present) << context;
+  std::vector<std::u16string> words = {std::u16string(operation.begin(), operation.end())};
+  words.insert(words.end(), expected.begin(), expected.end());
+  for (const auto* split : {&record.shell_arguments, &record.crt_arguments}) {
+    const std::vector<std::u16string> received(split->begin() + (split->empty() ? 0 : 1), split->end());
+    EXPECT_EQ(received, words) << context << (split == &record.shell_arguments ? " (shell)" : " (C runtime)");
+  }
+}
+
+// What the calling thread's code page makes of `argument`.
+std::u16string thread_code_page_text(const char* argument) {
+  if (reinterpret_cast<std::uintptr_t>(argument) < 0x10000) return {};
+  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, text.data(), length);
+  text.resize(text.size() - 1);
+  return {text.begin(), text.end()};
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  std::vector<std::u16string> expected;
+};
+
+class Arguments : public testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, ArriveWhole) {
+  const ArgumentCase& c = GetParam();
+  WorkingDirectory directory;
+  directory.install_probe();
+  const Delivered delivered = deliver(directory, c.arguments);
+  EXPECT_EQ(delivered.answer, "delivered");
+  expect_arguments(delivered.record, export_taking(c.arguments.size()), c.expected, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    testing::Values(
+        ArgumentCase{"plain", {"91110000600037341L", "2026"}, {u"91110000600037341L", u"2026"}},
+        ArgumentCase{"one_argument", {"only"}, {u"only"}},
+        ArgumentCase{"empty_null_and_low_pointer_keep_positions",
+                     {"", nullptr, "x", kLowPointer},
+                     {u"", u"", u"x", u""}},
+        ArgumentCase{"blanks", {"a b", " lead", "trail ", "  "}, {u"a b", u" lead", u"trail ", u"  "}},
+        ArgumentCase{"tab_lf_vt", {"a\tb", "a\nb", "a\vb", "\t"}, {u"a\tb", u"a\nb", u"a\vb", u"\t"}},
+        ArgumentCase{"quotes", {"\"", "a\"b", "\"\"", "say \"hi\""}, {u"\"", u"a\"b", u"\"\"", u"say \"hi\""}},
+        ArgumentCase{"backslashes_before_a_quote",
+                     {"a\\\"b", "a\\\\\"b", "\\\"", "x \\\\\\\"y"},
+                     {u"a\\\"b", u"a\\\\\"b", u"\\\"", u"x \\\\\\\"y"}},
+        ArgumentCase{"backslashes_at_the_end",
+                     {"trail\\", "with blank\\", "two blank\\\\", "\\\\server\\share"},
+                     {u"trail\\", u"with blank\\", u"two blank\\\\", u"\\\\server\\share"}},
+        ArgumentCase{"backslashes_elsewhere", {"a\\b c", "\\", "\\ \\"}, {u"a\\b c", u"\\", u"\\ \\"}},
+        ArgumentCase{"western_code_page", {"caf\xE9", "\xA0"}, {u"caf\u00E9", u"\u00A0"}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Sets the calling thread's locale, and with it CP_THREAD_ACP, for a scope.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(LANGID language) : previous_(GetThreadLocale()) {
+    SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
+  }
+  ~ThreadLocale() { SetThreadLocale(previous_); }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  LCID previous_;
+};
+
+TEST(ArgumentCodePage, TheCallingThreadsCodePageDecides) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  const char* const gbk = "\xD6\xD0\xCE\xC4";  // two characters in code page 936
+  {
+    ThreadLocale chinese(MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
+    ASSERT_EQ(GetACP(), 1252u) << "the process code page must differ from the thread's for this test";
+    expect_arguments(deliver(directory, {gbk}).record, "get_nsrjbxx_ukey", {u"\u4E2D\u6587"}, "zh-CN");
+    // A lone lead byte converts as the code page's conversion gives it, and
+    // stays one argument in its place.
+    const std::u16string lone = thread_code_page_text("\x81");
+    expect_arguments(deliver(directory, {"\x81", "after"}).record, "get_nsrjbxx", {lone, u"after"}, "lone lead");
+  }
+  {
+    ThreadLocale english(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    expect_arguments(deliver(directory, {gbk}).record, "get_nsrjbxx_ukey", {u"\u00D6\u00D0\u00CE\u00C4"}, "en-US");
+  }
+}
+
+TEST(ArgumentBytes, EveryByteValueArrivesAsTheCodePageGivesIt) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  std::string all;
+  for (int byte = 1; byte <= 0xFF; ++byte) all += static_cast<char>(byte);
+  const std::string with_blank = "x " + all;
+  expect_arguments(deliver(directory, {all.c_str(), with_blank.c_str()}).record, "get_nsrjbxx",
+                   {thread_code_page_text(all.c_str()), thread_code_page_text(with_blank.c_str())}, "0x01..0xFF");
+}
+
+// Random argument lists, weighted towards the characters that quoting is about.
+TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  std::mt19937 random(20261222);
+  const std::string special = " \t\n\v\"\\";
+  for (int list = 0; list < 2000; ++list) {
+    std::vector<std::string> texts(1 + random() % 4);
+    for (std::string& text : texts) {
+      const std::size_t length = random() % 12;
+      for (std::size_t i = 0; i < length; ++i)
+        text += random() % 2 == 0 ? special[random() % special.size()] : static_cast<char>(1 + random() % 255);
+    }
+    std::vector<const char*> arguments;
+    std::vector<std::u16string> expected;
+    for (const std::string& text : texts) {
+      arguments.push_back(text.c_str());
+      expected.push_back(thread_code_page_text(text.c_str()));
+    }
+    expect_arguments(deliver(directory, arguments).record, export_taking(arguments.size()), expected,
+                     "list " + std::to_string(list) + ": " + hex_of(texts[0]));
+    if (HasFailure()) break;
+  }
+}
+
+// The longest command line Windows starts: the tool's full path in quotes,
+// a blank, the parameters and the terminating NUL, 32,767 characters.
+std::size_t longest_single_argument(const WorkingDirectory& directory, const std::string& operation) {
+  const std::size_t path_length = (directory.path() / L"tekvo_exp_cmd.exe").wstring().size();
+  return 32767 - (2 + path_length + 1) - (operation.size() + 1) - 1;
+}
+
+TEST(ArgumentLength, JustUnderTheLimitArrivesWholeAndJustOverStartsNothing) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  const std::string longest(longest_single_argument(directory, "get_nsrjbxx_ukey"), 'a');
+  const Delivered whole = deliver(directory, {longest.c_str()});
+  EXPECT_EQ(whole.answer, "delivered");
+  expect_arguments(whole.record, "get_nsrjbxx_ukey", {std::u16string(longest.size(), u'a')}, "longest");
+
+  const std::string too_long = longest + "a";
+  take_notices();
+  const Delivered refused = deliver(directory, {too_long.c_str()});
+  EXPECT_EQ(refused.answer, kCannotOpen);
+  EXPECT_FALSE(refused.record.present) << "the tool must not start";
+  EXPECT_EQ(take_notices(), kOpenFailedNotice);
+
+  const std::string ten_megabytes(10 * 1024 * 1024, 'b');
+  EXPECT_EQ(deliver(directory, {ten_megabytes.c_str()}).answer, kCannotOpen);
+  take_notices();
+}
+
+}  // namespace
+}  // namespace tekvo::test

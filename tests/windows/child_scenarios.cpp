@@ -1,0 +1,79 @@
+// Scenarios that need a host process of their own: one that has never started
+// the tool, or one whose standard output was unusable when it loaded the DLL.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "result_file_cases.h"
+#include "windows_test_support.h"
+
+namespace tekvo::test {
+namespace {
+
+// Any failed check ends the child with a message and a non-zero exit code.
+bool check(bool condition, const char* what) {
+  if (!condition) std::fprintf(stderr, "child check failed: %s\n", what);
+  return condition;
+}
+
+char* call_nsrjbxx() { return call_export("get_nsrjbxx", {"a", "b"}); }
+
+// The three answer paths, each of which would write a notice or not.
+bool answers_hold_without_notices() {
+  WorkingDirectory directory;
+  bool ok = check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2");
+  directory.write_result_file("answer\r\n");
+  ok &= check(take_answer(call_nsrjbxx()) == "answer", "a file gives its answer");
+  directory.write_result_file("\r\nlater");
+  ok &= check(take_answer(call_nsrjbxx()) == kNoAnswer, "an empty first line gives -3");
+  ok &= check(take_answer(call_nsrjbxx()) == kCannotOpen, "again no file gives -2");
+  return ok;
+}
+
+bool no_tool_keeps_priorities() {
+  load_library_capturing_notices();
+  WorkingDirectory directory;
+  bool ok = check(take_answer(call_nsrjbxx()) == kCannotOpen, "no tool gives -2");
+  ok &= check(take_notices() == kOpenFailedNotice, "with its notice");
+  ok &= check(GetPriorityClass(GetCurrentProcess()) == NORMAL_PRIORITY_CLASS, "process priority unchanged");
+  ok &= check(GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_NORMAL, "thread priority unchanged");
+  return ok;
+}
+
+bool notices_to_a_pipe_without_reader() {
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!check(CreatePipe(&reader, &writer, nullptr, 0) != 0, "pipe created")) return false;
+  CloseHandle(reader);
+  load_library(writer);
+  return answers_hold_without_notices();
+}
+
+bool notices_without_standard_output() {
+  load_library(nullptr);
+  return answers_hold_without_notices();
+}
+
+}  // namespace
+
+int run_child_scenario(const std::string& scenario) {
+  static const std::map<std::string, std::function<bool()>> scenarios = {
+      {"no_tool_keeps_priorities", no_tool_keeps_priorities},
+      {"notices_to_a_pipe_without_reader", notices_to_a_pipe_without_reader},
+      {"notices_without_standard_output", notices_without_standard_output},
+  };
+  const auto found = scenarios.find(scenario);
+  if (found == scenarios.end()) {
+    std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
+    return 2;
+  }
+  return found->second() ? 0 : 1;
+}
+
+}  // namespace tekvo::test

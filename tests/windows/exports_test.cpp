@@ -1,0 +1,88 @@
+// The boundary a host links against: names, ordinals, calling convention and
+// the operation word each export hands to the tool.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "result_file_cases.h"
+#include "windows_test_support.h"
+
+namespace tekvo::test {
+namespace {
+
+TEST(Exports, NamesAndOrdinalsAgreeForAllTen) {
+  for (const ExportRow& row : export_rows()) {
+    void* by_name = export_address(row.name);
+    void* by_ordinal =
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(row.ordinal)));
+    EXPECT_NE(by_name, nullptr) << row.name;
+    EXPECT_EQ(by_name, by_ordinal) << row.name << " is not ordinal " << row.ordinal;
+  }
+  EXPECT_EQ(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(11)), nullptr);
+}
+
+#if defined(__i386__) || defined(_M_IX86)
+// Calls `function` with four arguments pushed by hand and returns by how much
+// the call itself moved the stack pointer: zero for the C calling convention,
+// where the caller removes the arguments; a callee that removed them would
+// leave it moved by their size.
+std::intptr_t stack_change_of_call(void* function, const char* const (&arguments)[4], char** answer) {
+  std::intptr_t change = 0;
+  char* result = nullptr;
+  const char* const* pushed = arguments;
+  asm volatile(
+      "movl %%esp, %%edi\n\t"
+      "pushl 12(%[args])\n\t"
+      "pushl 8(%[args])\n\t"
+      "pushl 4(%[args])\n\t"
+      "pushl (%[args])\n\t"
+      "movl %%esp, %%esi\n\t"
+      "call *%[function]\n\t"
+      "movl %%esp, %%ecx\n\t"
+      "subl %%esi, %%ecx\n\t"
+      "movl %%edi, %%esp\n\t"
+      : "=a"(result), "=c"(change), [args] "+S"(pushed)
+      : [function] "b"(function)
+      : "edx", "edi", "memory", "cc");
+  *answer = result;
+  return change;
+}
+
+TEST(Exports, TheCallerRemovesTheArguments) {
+  WorkingDirectory directory;
+  const char* const arguments[4] = {"a", "b", "c", "d"};
+  for (const ExportRow& row : export_rows()) {
+    char* answer = nullptr;
+    EXPECT_EQ(stack_change_of_call(export_address(row.name), arguments, &answer), 0) << row.name;
+    EXPECT_EQ(take_answer(answer), kCannotOpen) << row.name;
+  }
+  take_notices();
+}
+#endif
+
+TEST(Exports, EachHandsItsOwnNameAndArgumentsToTheTool) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  const std::vector<const char*> arguments = {"first", "second", "third", "fourth"};
+  for (const ExportRow& row : export_rows()) {
+    directory.write_probe_script("write_hex " + hex_of(std::string("answer of ") + row.name + "\r\n"));
+    const std::vector<const char*> own(arguments.begin(), arguments.begin() + static_cast<long>(row.argument_count));
+    EXPECT_EQ(take_answer(call_export(row.name, own)), std::string("answer of ") + row.name);
+    const ProbeRecord record = directory.take_probe_record();
+    ASSERT_EQ(record.shell_arguments.size(), row.argument_count + 2) << row.name;
+    EXPECT_EQ(record.shell_arguments[1], std::u16string(row.name, row.name + std::char_traits<char>::length(row.name)));
+    const std::u16string expected[] = {u"first", u"second", u"third", u"fourth"};
+    for (std::size_t i = 0; i < row.argument_count; ++i) EXPECT_EQ(record.shell_arguments[i + 2], expected[i]);
+  }
+  EXPECT_EQ(take_notices(), "");
+}
+
+}  // namespace
+}  // namespace tekvo::test

@@ -1,0 +1,158 @@
+// A test-only export tool. Copied into a test's working directory as
+// tekvo_exp_cmd.exe, it records what it received from the library and then
+// plays the part the test's script gives it.
+//
+// Record (probe_record.txt, one "key value" line each; texts as hex of their
+// UTF-16 code units, so that every character survives):
+//   command_line HEX       GetCommandLineW(), as Windows handed it over
+//   shell_argument HEX     each of CommandLineToArgvW's words, in order
+//   crt_argument HEX       each of the C runtime's argv words, in order
+//   current_directory HEX
+//   show_window N          STARTUPINFO.wShowWindow, or -1 without STARTF_USESHOWWINDOW
+//   priority_class N       its own priority class, once the library has lowered it
+//
+// Script (probe_script.txt, optional, one command per line, run in order):
+//   delay_ms N       sleep N milliseconds
+//   write_hex HEX    write these bytes as data\temp.log
+//   exit N           end with exit code N
+//   crash            end by an access violation
+//   hold             leave data\temp.log open, shared for reading and
+//                    writing, in a helper process that outlives the probe:
+//                    it writes probe_holding once the file is open, and closes
+//                    it and removes probe_holding when probe_release appears
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string hex_of(const wchar_t* text) {
+  std::string hex;
+  char unit[8];
+  for (; *text != L'\0'; ++text) {
+    std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(*text));
+    hex += unit;
+  }
+  return hex;
+}
+
+std::string bytes_of_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// The library lowers the tool's priority right after the start, so the probe
+// gives it a moment before it reports its own.
+DWORD priority_class_once_lowered() {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const DWORD priority = GetPriorityClass(GetCurrentProcess());
+    if (priority == IDLE_PRIORITY_CLASS) return priority;
+    Sleep(10);
+  }
+  return GetPriorityClass(GetCurrentProcess());
+}
+
+void write_record(int argc, wchar_t** argv) {
+  std::ostringstream record;
+  record << "command_line " << hex_of(GetCommandLineW()) << '\n';
+  int shell_count = 0;
+  if (wchar_t** shell = CommandLineToArgvW(GetCommandLineW(), &shell_count)) {
+    for (int i = 0; i < shell_count; ++i) record << "shell_argument " << hex_of(shell[i]) << '\n';
+    LocalFree(shell);
+  }
+  for (int i = 0; i < argc; ++i) record << "crt_argument " << hex_of(argv[i]) << '\n';
+  wchar_t directory[MAX_PATH * 4];
+  if (GetCurrentDirectoryW(MAX_PATH * 4, directory) != 0)
+    record << "current_directory " << hex_of(directory) << '\n';
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  record << "show_window "
+         << ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? static_cast<int>(startup.wShowWindow) : -1) << '\n';
+  record << "priority_class " << priority_class_once_lowered() << '\n';
+  std::ofstream("probe_record.txt", std::ios::binary) << record.str();
+}
+
+void write_result_file(const std::string& bytes) {
+  CreateDirectoryW(L"data", nullptr);
+  std::ofstream("data\\temp.log", std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool file_exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+void wait_for_file(const wchar_t* path, bool present) {
+  for (int attempt = 0; attempt < 3000 && file_exists(path) != present; ++attempt) Sleep(10);
+}
+
+int hold_result_file() {
+  const HANDLE file = CreateFileW(L"data\\temp.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  std::ofstream("probe_holding") << "holding";
+  wait_for_file(L"probe_release", true);
+  CloseHandle(file);
+  DeleteFileW(L"probe_release");
+  DeleteFileW(L"probe_holding");
+  return file == INVALID_HANDLE_VALUE ? 1 : 0;
+}
+
+void start_holder() {
+  wchar_t program[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --hold";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION holder = {};
+  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
+    return;
+  CloseHandle(holder.hThread);
+  CloseHandle(holder.hProcess);
+  wait_for_file(L"probe_holding", true);
+}
+
+int run_script() {
+  std::ifstream script("probe_script.txt");
+  std::string command;
+  while (script >> command) {
+    if (command == "delay_ms") {
+      unsigned long milliseconds = 0;
+      script >> milliseconds;
+      Sleep(static_cast<DWORD>(milliseconds));
+    } else if (command == "write_hex") {
+      std::string hex;
+      script >> hex;
+      write_result_file(bytes_of_hex(hex));
+    } else if (command == "exit") {
+      int code = 0;
+      script >> code;
+      return code;
+    } else if (command == "hold") {
+      start_holder();
+    } else if (command == "crash") {
+      // No error dialog: the crash is the test, not a fault to report.
+      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+      *static_cast<volatile int*>(nullptr) = 0;
+    } else {
+      std::fprintf(stderr, "probe: unknown script command %s\n", command.c_str());
+      return 99;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"--hold") return hold_result_file();
+  write_record(argc, argv);
+  return run_script();
+}

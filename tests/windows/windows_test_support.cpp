@@ -1,0 +1,240 @@
+#include "windows_test_support.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tekvo::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+HMODULE library = nullptr;
+HANDLE notice_reader = INVALID_HANDLE_VALUE;
+
+using Export1 = char*(__cdecl*)(const char*);
+using Export2 = char*(__cdecl*)(const char*, const char*);
+using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
+using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
+
+std::u16string text_of_hex(const std::string& hex) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 3 < hex.size(); i += 4)
+    text += static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
+  return text;
+}
+
+// A path under the temporary directory that nothing holds yet; Wine reuses
+// process ids, and an earlier run may have left a directory behind.
+fs::path unique_temporary_path(const std::u16string& suffix) {
+  static unsigned counter = 0;
+  wchar_t temporary[MAX_PATH];
+  GetTempPathW(MAX_PATH, temporary);
+  for (;;) {
+    const std::wstring name = L"tekvo_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++counter) +
+                              std::wstring(suffix.begin(), suffix.end());
+    const fs::path path = fs::path(temporary) / name;
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
+  }
+}
+
+}  // namespace
+
+const std::vector<ExportRow>& export_rows() {
+  static const std::vector<ExportRow> rows = {
+      {"get_fpjcxx", 1, 4},     {"get_fpjcxx_ukey", 2, 3},      {"get_fplyxx", 3, 4},
+      {"get_fplyxx_ukey", 4, 3}, {"get_nsrjbxx", 5, 2},          {"get_nsrjbxx_ukey", 6, 1},
+      {"get_nsrzsxx", 7, 4},    {"get_nsrzsxx_ukey", 8, 3},     {"get_zzsnssbbxx", 9, 4},
+      {"get_zzsnssbbxx_ukey", 10, 3},
+  };
+  return rows;
+}
+
+const ExportRow& export_row(const std::string& name) {
+  for (const ExportRow& row : export_rows())
+    if (name == row.name) return row;
+  throw std::invalid_argument("no export " + name);
+}
+
+fs::path binary_directory() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  return fs::path(std::wstring(path, length)).parent_path();
+}
+
+void load_library_capturing_notices() {
+  const fs::path capture = unique_temporary_path(u"_notices.bin");
+  const HANDLE writer = CreateFileW(capture.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  notice_reader = CreateFileW(capture.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (writer == INVALID_HANDLE_VALUE || notice_reader == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot create the notice capture file");
+  load_library(writer);
+}
+
+void load_library(void* standard_output) {
+  // The library takes the standard output handle as it stands at load time;
+  // the test program's own C runtime output keeps its original handle.
+  const HANDLE original = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
+  library = LoadLibraryW((binary_directory() / L"tekvo_DLL.dll").c_str());
+  SetStdHandle(STD_OUTPUT_HANDLE, original);
+  if (library == nullptr) throw std::runtime_error("cannot load tekvo_DLL.dll");
+}
+
+void* library_handle() { return library; }
+
+void* export_address(const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); }
+
+std::string take_notices() {
+  std::string notices;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(notice_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) notices.append(buffer, read);
+  return notices;
+}
+
+char* call_export(const std::string& name, const std::vector<const char*>& arguments) {
+  const ExportRow& row = export_row(name);
+  if (arguments.size() != row.argument_count) throw std::invalid_argument("wrong argument count for " + name);
+  void* address = export_address(row.name);
+  if (address == nullptr) throw std::runtime_error("export missing: " + name);
+  const auto& a = arguments;
+  switch (row.argument_count) {
+    case 1: return reinterpret_cast<Export1>(address)(a[0]);
+    case 2: return reinterpret_cast<Export2>(address)(a[0], a[1]);
+    case 3: return reinterpret_cast<Export3>(address)(a[0], a[1], a[2]);
+    default: return reinterpret_cast<Export4>(address)(a[0], a[1], a[2], a[3]);
+  }
+}
+
+std::string take_block(char* block, std::size_t size) {
+  if (block == nullptr) {
+    ADD_FAILURE() << "the call returned null";
+    return {};
+  }
+  const SIZE_T heap_size = HeapSize(GetProcessHeap(), 0, block);
+  EXPECT_NE(heap_size, static_cast<SIZE_T>(-1)) << "not a block of the process heap";
+  EXPECT_GE(heap_size, size);
+  std::string bytes(block, heap_size != static_cast<SIZE_T>(-1) && heap_size < size ? heap_size : size);
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, block));
+  return bytes;
+}
+
+std::string take_answer(char* block) {
+  if (block == nullptr) {
+    ADD_FAILURE() << "the call returned null";
+    return {};
+  }
+  const std::string text(block);
+  const std::string bytes = take_block(block, text.size() + 1);
+  return bytes.substr(0, text.size());
+}
+
+WorkingDirectory::WorkingDirectory(const std::u16string& name_suffix)
+    : previous_(fs::current_path()), path_(unique_temporary_path(name_suffix)) {
+  fs::create_directories(path_);
+  fs::current_path(path_);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  // A read-only result file would stop the removal.
+  SetFileAttributesW((path_ / L"data" / L"temp.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+  fs::remove_all(path_, ignored);
+}
+
+void WorkingDirectory::install_probe() const {
+  fs::copy_file(binary_directory() / L"tekvo_probe_tool.exe", path_ / L"tekvo_exp_cmd.exe");
+}
+
+void WorkingDirectory::install_stand_in() const {
+  fs::copy_file(binary_directory() / L"tekvo_exp_cmd.exe", path_ / L"tekvo_exp_cmd.exe");
+}
+
+void WorkingDirectory::write_probe_script(const std::string& script) const {
+  std::ofstream(path_ / L"probe_script.txt", std::ios::binary) << script;
+}
+
+void WorkingDirectory::write_result_file(const std::string& bytes) const {
+  fs::create_directories(path_ / L"data");
+  std::ofstream(path_ / L"data" / L"temp.log", std::ios::binary) << bytes;
+}
+
+bool WorkingDirectory::result_file_exists() const {
+  return GetFileAttributesW((path_ / L"data" / L"temp.log").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+ProbeRecord WorkingDirectory::take_probe_record() const {
+  ProbeRecord record;
+  const fs::path file = path_ / L"probe_record.txt";
+  std::ifstream input(file);
+  std::string key;
+  std::string value;
+  while (input >> key) {
+    record.present = true;
+    if (key == "show_window") {
+      input >> record.show_window;
+      continue;
+    }
+    if (key == "priority_class") {
+      input >> record.priority_class;
+      continue;
+    }
+    // An empty text has no hex digits: the value is the rest of the line.
+    std::getline(input, value);
+    if (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    const std::u16string text = text_of_hex(value);
+    if (key == "command_line") record.command_line = text;
+    if (key == "shell_argument") record.shell_arguments.push_back(text);
+    if (key == "crt_argument") record.crt_arguments.push_back(text);
+    if (key == "current_directory") record.current_directory = text;
+  }
+  input.close();
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  return record;
+}
+
+std::string hex_of(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += digits[static_cast<unsigned char>(c) >> 4];
+    hex += digits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+unsigned long run_child(const std::string& scenario) {
+  wchar_t program[MAX_PATH * 4];
+  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
+  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --child " +
+                              std::wstring(scenario.begin(), scenario.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child = {};
+  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                      nullptr, &startup, &child)) {
+    ADD_FAILURE() << "cannot start the child for " << scenario;
+    return 1000;
+  }
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD code = 1000;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return code;
+}
+
+}  // namespace tekvo::test

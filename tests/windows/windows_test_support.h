@@ -1,0 +1,89 @@
+// What the Windows test program needs around the real DLL: the DLL loaded with
+// standard output captured, the exports called by name, the returned blocks
+// checked and freed, working directories with a tool in them, and the probe
+// tool's record.
+#ifndef TEKVO_TESTS_WINDOWS_WINDOWS_TEST_SUPPORT_H
+#define TEKVO_TESTS_WINDOWS_WINDOWS_TEST_SUPPORT_H
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tekvo::test {
+
+// The exports as a host sees them: name, ordinal, number of arguments.
+struct ExportRow {
+  const char* name;
+  unsigned ordinal;
+  std::size_t argument_count;
+};
+const std::vector<ExportRow>& export_rows();
+const ExportRow& export_row(const std::string& name);
+
+// The directory of the test program, the DLL and the tools.
+std::filesystem::path binary_directory();
+
+// Loads tekvo_DLL.dll while the process's standard output handle is
+// `standard_output`; the test program's own C runtime output is not affected.
+void load_library(void* standard_output);
+// Loads it with standard output pointing at a capture file, for take_notices.
+void load_library_capturing_notices();
+void* library_handle();
+void* export_address(const char* name);
+
+// Everything the library has written to standard output since the last take.
+std::string take_notices();
+
+// Calls the named export; `arguments` has exactly its argument count.
+char* call_export(const std::string& name, const std::vector<const char*>& arguments);
+
+// Checks that `block` is a block of the process heap of at least `size` bytes,
+// returns its first `size` bytes and frees it as a host does.
+std::string take_block(char* block, std::size_t size);
+// The same for a block whose size the text decides: the text up to its NUL.
+std::string take_answer(char* block);
+
+// What the probe tool recorded of its start.
+struct ProbeRecord {
+  bool present = false;
+  std::u16string command_line;
+  std::vector<std::u16string> shell_arguments;
+  std::vector<std::u16string> crt_arguments;
+  std::u16string current_directory;
+  int show_window = -2;
+  unsigned long priority_class = 0;
+};
+
+// A fresh directory, made the current one for the lifetime of the object.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::u16string& name_suffix = u"");
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void install_probe() const;     // the probe tool as tekvo_exp_cmd.exe
+  void install_stand_in() const;  // the stand-in tool as tekvo_exp_cmd.exe
+  void write_probe_script(const std::string& script) const;
+  void write_result_file(const std::string& bytes) const;
+  bool result_file_exists() const;
+  ProbeRecord take_probe_record() const;
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+std::string hex_of(const std::string& bytes);
+
+// Runs this test program again as `--child SCENARIO` in a fresh process of
+// normal priority and returns its exit code.
+unsigned long run_child(const std::string& scenario);
+// The child's side: runs SCENARIO, returns 0 when every check held.
+int run_child_scenario(const std::string& scenario);
+
+}  // namespace tekvo::test
+
+#endif
