@@ -27,7 +27,7 @@ class ByteSource {
 // bounded by the longest line.
 class TextModeLineReader {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
   // Throws std::bad_alloc when the block cannot be allocated.
   explicit TextModeLineReader(ByteSource& source);

@@ -143,6 +143,7 @@ ToolProcess start_export_tool(const std::u16string& parameters) noexcept {
     std::vector<std::string> arguments{kExportToolPath};
     for (const std::u16string& argument : split_parameters(parameters)) arguments.push_back(utf16_to_utf8(argument));
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

@@ -19,7 +19,7 @@ constexpr wchar_t kExportToolPath[] = L".\\tekvo_exp_cmd.exe";
 
 // Standard output as it stood when the library was loaded: a host that
 // redirects its output later does not redirect the notices.
-const HANDLE standard_output_at_load = GetStdHandle(STD_OUTPUT_HANDLE);
+const HANDLE standard_output_at_load = GetStdHandle(STD_OUTPUT_HANDLE);  // NOLINT(cert-err58-cpp): a C call, it cannot throw
 
 }  // namespace
 

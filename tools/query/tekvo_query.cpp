@@ -65,6 +65,8 @@ bool to_thread_ansi(const wchar_t* text, std::string& out) {
   out.assign(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(code_page, flags, text, -1, out.data(), size, nullptr, used_default_out);
   out.resize(static_cast<std::size_t>(size) - 1);
+  // The second conversion sets used_default through used_default_out.
+  // cppcheck-suppress knownConditionTrueFalse
   return !used_default;
 }
 
@@ -119,6 +121,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
 
   const HMODULE library = LoadLibraryW(L"tekvo_DLL.dll");

@@ -1,0 +1,51 @@
+// Composition cases shared by the native tests and the fuzzers' seed corpus:
+// an operation word, its arguments (null and low pointers included), and the
+// tool parameters they give.
+#ifndef TEKVO_TESTS_COMPOSE_CASES_H
+#define TEKVO_TESTS_COMPOSE_CASES_H
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tekvo::test {
+
+inline const char* low_pointer() { return reinterpret_cast<const char*>(std::uintptr_t{0xFFFF}); }
+
+struct CompositionCase {
+  const char* name;
+  const char* operation;
+  std::vector<const char*> arguments;
+  std::u16string parameters;
+};
+
+inline std::vector<CompositionCase> composition_cases() {
+  return {
+      {"one_argument", "get_nsrjbxx_ukey", {"91110000"}, u"get_nsrjbxx_ukey 91110000"},
+      {"in_order", "get_nsrjbxx", {"a", "b"}, u"get_nsrjbxx a b"},
+      {"empty_keeps_its_place", "get_fplyxx_ukey", {"a", "", "c"}, u"get_fplyxx_ukey a \"\" c"},
+      {"null_keeps_its_place", "get_fplyxx_ukey", {nullptr, "b", nullptr}, u"get_fplyxx_ukey \"\" b \"\""},
+      {"low_pointer_is_empty", "get_nsrjbxx_ukey", {low_pointer()}, u"get_nsrjbxx_ukey \"\""},
+      {"blank", "op", {"a b"}, u"op \"a b\""},
+      {"tab", "op", {"a\tb"}, u"op \"a\tb\""},
+      {"line_feed", "op", {"a\nb"}, u"op \"a\nb\""},
+      {"vertical_tab", "op", {"a\vb"}, u"op \"a\vb\""},
+      {"carriage_return_needs_no_quotes", "op", {"a\rb"}, u"op a\rb"},
+      {"quote", "op", {"a\"b"}, u"op \"a\\\"b\""},
+      {"only_a_quote", "op", {"\""}, u"op \"\\\"\""},
+      {"backslash_alone_unchanged", "op", {"a\\b"}, u"op a\\b"},
+      {"trailing_backslashes_unquoted", "op", {"ab\\\\"}, u"op ab\\\\"},
+      {"backslash_before_quote", "op", {"a\\\"b"}, u"op \"a\\\\\\\"b\""},
+      {"two_backslashes_before_quote", "op", {"a\\\\\"b"}, u"op \"a\\\\\\\\\\\"b\""},
+      {"backslashes_before_closing_quote", "op", {"a b\\\\"}, u"op \"a b\\\\\\\\\""},
+      {"backslashes_inside_quoted_unchanged", "op", {"a\\ b"}, u"op \"a\\ b\""},
+      {"utf8_narrow_text", "op", {"\xE4\xB8\xAD"}, u"op \u4E2D"},
+  };
+}
+
+inline void PrintTo(const CompositionCase& c, std::ostream* os) { *os << c.name; }
+
+}  // namespace tekvo::test
+
+#endif

@@ -1,0 +1,197 @@
+// The long run: 5,000 consecutive calls through the real DLL, cycling through
+// all ten exports against the stand-in tool. Every answer must be the tool's
+// exact echo, and after a warm-up the process's handle count and private
+// bytes must stay flat: a handle or a block lost per call would show here.
+// A plain program: it prints what failed and returns non-zero.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "query_operations.h"
+#include "tekvo_DLL.h"
+
+namespace {
+
+constexpr int kCalls = 5000;
+constexpr int kWarmUpCalls = 50;
+// The bounds: the handle count may drift by a few through lazily created
+// objects of the system's own. Private bytes may grow a little by heap
+// fragmentation, but an answer block (about 100 bytes) lost per call would add
+// about half a MiB over the run; under Wine the change measures 0.
+constexpr long kHandleDrift = 5;
+constexpr long long kPrivateBytesGrowth = 256 * 1024;
+
+using Arguments = const char* const*;
+char* invoke(char*(TEKVO_CALL* f)(const char*), Arguments a) { return f(a[0]); }
+char* invoke(char*(TEKVO_CALL* f)(const char*, const char*), Arguments a) { return f(a[0], a[1]); }
+char* invoke(char*(TEKVO_CALL* f)(const char*, const char*, const char*), Arguments a) { return f(a[0], a[1], a[2]); }
+char* invoke(char*(TEKVO_CALL* f)(const char*, const char*, const char*, const char*), Arguments a) {
+  return f(a[0], a[1], a[2], a[3]);
+}
+
+struct Export {
+  const char* name;
+  std::size_t argument_count;
+  char* (*call)(Arguments);
+};
+
+#define TEKVO_EXPORT_ROW(name, count) {#name, count, [](Arguments a) { return invoke(&name, a); }},
+const Export kExports[] = {TEKVO_QUERY_OPERATIONS(TEKVO_EXPORT_ROW)};
+#undef TEKVO_EXPORT_ROW
+
+// Argument shapes that exercise the quoting; null stands for an absent one.
+// Each call numbers its arguments, so that no answer could pass for another.
+const char* const kShapes[] = {"plain", "with blank", "quo\"te", "trailing\\", "", nullptr, "tab\there", "a\\\"b c\\\\"};
+constexpr std::size_t kShapeCount = sizeof kShapes / sizeof *kShapes;
+
+// The stand-in's JSON string for `text` (its escaping, restated for the few
+// characters the shapes use).
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\t') {
+      out += "\\t";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct Usage {
+  long handles = 0;
+  long long private_bytes = 0;
+};
+
+// Wine 8 answers GetProcessHandleCount with 0 and leaves PrivateUsage at 0; a
+// live process always holds handles and private memory, so a 0 means "not
+// reported", and these count the same things the long way.
+long count_open_handles() {
+  long count = 0;
+  DWORD flags = 0;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+long long committed_private_bytes() {
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  const char* address = nullptr;
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return total;
+}
+
+Usage measure() {
+  Usage usage;
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  usage.handles = handles != 0 ? static_cast<long>(handles) : count_open_handles();
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  usage.private_bytes =
+      counters.PrivateUsage != 0 ? static_cast<long long>(counters.PrivateUsage) : committed_private_bytes();
+  return usage;
+}
+
+std::wstring directory_of_this_program() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring directory(path, length);
+  return directory.substr(0, directory.find_last_of(L"\\/") + 1);
+}
+
+// A fresh working directory under the temp directory, holding a copy of the
+// stand-in tool; the process moves into it.
+bool enter_working_directory(std::wstring& directory) {
+  wchar_t temp[MAX_PATH];
+  if (GetTempPathW(MAX_PATH, temp) == 0) return false;
+  directory = std::wstring(temp) + L"tekvo-long-run-" + std::to_wstring(GetCurrentProcessId());
+  // Process ids are reused: a directory left by an earlier run is taken over.
+  if (!CreateDirectoryW(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  const std::wstring tool = directory_of_this_program() + L"tekvo_exp_cmd.exe";
+  return CopyFileW(tool.c_str(), (directory + L"\\tekvo_exp_cmd.exe").c_str(), FALSE) &&
+         SetCurrentDirectoryW(directory.c_str());
+}
+
+void leave_working_directory(const std::wstring& directory) {
+  SetCurrentDirectoryW(directory_of_this_program().c_str());
+  DeleteFileW((directory + L"\\tekvo_exp_cmd.exe").c_str());
+  RemoveDirectoryW((directory + L"\\data").c_str());
+  // The last tool's process may hold the directory for a moment after its end.
+  for (int attempt = 0; attempt < 50 && !RemoveDirectoryW(directory.c_str()); ++attempt) Sleep(100);
+}
+
+// One call: export `call % 10`, arguments shaped and numbered by the call.
+bool run_call(int call) {
+  const Export& e = kExports[call % (sizeof kExports / sizeof *kExports)];
+  std::string texts[tekvo::kMaxArgumentCount];
+  const char* arguments[tekvo::kMaxArgumentCount] = {};
+  std::string expected = std::string("{\"operation\": \"") + e.name + "\", \"arguments\": [";
+  for (std::size_t i = 0; i < e.argument_count; ++i) {
+    const char* shape = kShapes[(static_cast<std::size_t>(call) + i * 3) % kShapeCount];
+    if (shape != nullptr) {
+      // Numbered in front, so that trailing backslashes stay trailing and the
+      // empty shape stays empty.
+      if (*shape != '\0') texts[i] = std::to_string(call) + shape;
+      arguments[i] = texts[i].c_str();
+    }
+    if (i > 0) expected += ", ";
+    expected += json_string(texts[i]);
+  }
+  expected += "]}";
+
+  char* answer = e.call(arguments);
+  const bool ok = answer != nullptr && expected == answer;
+  if (!ok) std::printf("call %d (%s): expected %s, got %s\n", call, e.name, expected.c_str(), answer ? answer : "(null)");
+  if (answer != nullptr) HeapFree(GetProcessHeap(), 0, answer);
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  std::wstring directory;
+  if (!enter_working_directory(directory)) {
+    std::printf("cannot prepare the working directory\n");
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int failures = 0;
+  Usage after_warm_up;
+  for (int call = 0; call < kCalls && failures < 10; ++call) {
+    if (call == kWarmUpCalls) after_warm_up = measure();
+    if (!run_call(call)) ++failures;
+  }
+  const Usage at_end = measure();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  leave_working_directory(directory);
+
+  const long handle_change = at_end.handles - after_warm_up.handles;
+  const long long private_change = at_end.private_bytes - after_warm_up.private_bytes;
+  std::printf("%d calls in %.1f s (%.1f ms each), %d wrong answers\n", kCalls, seconds, seconds * 1000 / kCalls,
+              failures);
+  std::printf("handles after warm-up %ld, at end %ld (change %ld, bound +-%ld)\n", after_warm_up.handles,
+              at_end.handles, handle_change, kHandleDrift);
+  std::printf("private bytes after warm-up %lld, at end %lld (change %lld, bound +%lld)\n",
+              after_warm_up.private_bytes, at_end.private_bytes, private_change, kPrivateBytesGrowth);
+  const bool measured = after_warm_up.handles > 0 && after_warm_up.private_bytes > 0;
+  const bool flat = handle_change <= kHandleDrift && handle_change >= -kHandleDrift &&
+                    private_change <= kPrivateBytesGrowth;
+  if (!measured) std::printf("the handle count or the private bytes could not be measured\n");
+  return failures == 0 && measured && flat ? 0 : 1;
+}
