@@ -52,6 +52,14 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept;
 // release call (on Windows: HeapFree(GetProcessHeap(), 0, p)). Null on failure.
 char* allocate_answer_block(std::size_t size) noexcept;
 
+// Resizes a block from allocate_answer_block, moving it if need be, and keeps
+// its bytes up to the smaller size. Null on failure; the block is then
+// unchanged and still allocated.
+char* resize_answer_block(char* block, std::size_t size) noexcept;
+
+// Releases a block from allocate_answer_block that the host will not get.
+void release_answer_block(char* block) noexcept;
+
 // Ends the process at once; for the one state the library cannot answer from.
 [[noreturn]] void fail_fast(const char* reason) noexcept;
 

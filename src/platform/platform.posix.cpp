@@ -121,6 +121,12 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 char* allocate_answer_block(std::size_t size) noexcept { return static_cast<char*>(std::malloc(size)); }
 
+char* resize_answer_block(char* block, std::size_t size) noexcept {
+  return static_cast<char*>(std::realloc(block, size));
+}
+
+void release_answer_block(char* block) noexcept { std::free(block); }
+
 void fail_fast(const char* reason) noexcept {
   std::fprintf(stderr, "%s\n", reason);
   std::abort();

@@ -64,6 +64,12 @@ char* allocate_answer_block(std::size_t size) noexcept {
   return static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
 }
 
+char* resize_answer_block(char* block, std::size_t size) noexcept {
+  return static_cast<char*>(HeapReAlloc(GetProcessHeap(), 0, block, size));
+}
+
+void release_answer_block(char* block) noexcept { HeapFree(GetProcessHeap(), 0, block); }
+
 void fail_fast(const char* reason) noexcept {
   OutputDebugStringA(reason);
   TerminateProcess(GetCurrentProcess(), ERROR_NOT_ENOUGH_MEMORY);
