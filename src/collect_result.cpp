@@ -53,13 +53,17 @@ char* make_answer_block(std::string_view text) noexcept {
   return block;
 }
 
+char* read_answer_block(const platform::ResultFile& file) noexcept {
+  ResultFileSource source(file);
+  return read_answer_block(source);
+}
+
 char* collect_result() noexcept {
   char* answer = nullptr;
   std::string_view status;
   platform::ResultFile file = platform::open_result_file();
   if (file.opened) {
-    ResultFileSource source(file);
-    answer = read_answer_block(source);
+    answer = read_answer_block(file);
     platform::close_result_file(file);
   } else {
     write_notice(kNoticeCannotOpen);
