@@ -1,6 +1,6 @@
 #include "compose_tool_parameters.h"
 
-#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -10,84 +10,95 @@ namespace {
 
 // The length of `argument` as it is written on the command line.
 std::size_t quoted_length(std::u16string_view argument) {
-  bool quoted = argument.empty();
-  std::size_t escapes = 0;
-  std::size_t backslashes = 0;
+  // First a pass without branches, which runs fast over long arguments and
+  // settles the common cases: nothing to quote, or no backslash to count.
+  unsigned special = argument.empty() ? 1 : 0;
+  unsigned backslash = 0;
+  std::size_t quotes = 0;
+  for (const char16_t c : argument) {
+    special |= static_cast<unsigned>(c == u' ') | static_cast<unsigned>(c == u'\t') |
+               static_cast<unsigned>(c == u'\n') | static_cast<unsigned>(c == u'\v') |
+               static_cast<unsigned>(c == u'"');
+    backslash |= static_cast<unsigned>(c == u'\\');
+    quotes += static_cast<std::size_t>(c == u'"');
+  }
+  if (special == 0) return argument.size();
+  std::size_t length = argument.size() + quotes + 2;
+  if (backslash == 0) return length;
+  // Backslashes are escaped only in runs before a quote or before the end.
+  std::size_t run = 0;
   for (const char16_t c : argument) {
     if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == u'"') {
-      escapes += backslashes + 1;
-      quoted = true;
-    } else if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\v') {
-      quoted = true;
-    }
-    backslashes = 0;
-  }
-  return quoted ? argument.size() + escapes + backslashes + 2 : argument.size();
-}
-
-// Appends `argument`, whose quoted_length is `length`, in place.
-void append_quoted(std::u16string& command_line, std::u16string_view argument, std::size_t length) {
-  if (length == argument.size()) {
-    command_line += argument;
-    return;
-  }
-  // Backslashes count only before a quote: there they are doubled, and the
-  // quote itself is escaped by one more; the closing quote must not be
-  // escaped by a trailing run either.
-  const std::size_t start = command_line.size();
-  command_line.resize(start + length);
-  char16_t* out = command_line.data() + start;
-  *out++ = u'"';
-  std::size_t backslashes = 0;
-  for (const char16_t c : argument) {
-    if (c == u'\\') {
-      ++backslashes;
+      ++run;
     } else {
-      // The run is written once already; a quote needs it again, and one more.
-      if (c == u'"') out = std::fill_n(out, backslashes + 1, u'\\');
-      backslashes = 0;
+      if (c == u'"') length += run;
+      run = 0;
     }
-    *out++ = c;
   }
-  out = std::fill_n(out, backslashes, u'\\');
-  *out = u'"';
+  return length + run;
 }
 
-std::u16string argument_text(const char* argument) {
-  if (reinterpret_cast<std::uintptr_t>(argument) < kLowestReadableArgument) return {};
-  return platform::thread_ansi_to_utf16(argument);
+bool readable(const char* argument) {
+  return reinterpret_cast<std::uintptr_t>(argument) >= kLowestReadableArgument;
+}
+
+// Quotes the argument that makes up the end of `command_line`, from `start`,
+// where it stands. Backslashes count only before a quote: there they are
+// doubled, and the quote itself is escaped by one more; the closing quote must
+// not be escaped by a trailing run either. Written from the back, every unit
+// moves only towards the end, over units already read.
+void quote_in_place(std::u16string& command_line, std::size_t start) {
+  const std::size_t size = command_line.size() - start;
+  const std::size_t length = quoted_length(std::u16string_view(command_line).substr(start));
+  if (length == size) return;
+  command_line.resize(start + length);
+  char16_t* const argument = command_line.data() + start;
+  char16_t* out = argument + length;
+  *--out = u'"';
+  bool before_quote = true;
+  for (std::size_t i = size; i-- > 0;) {
+    const char16_t c = argument[i];
+    *--out = c;
+    if (c == u'"') {
+      *--out = u'\\';
+      before_quote = true;
+    } else if (c == u'\\') {
+      if (before_quote) *--out = u'\\';
+    } else {
+      before_quote = false;
+    }
+  }
+  *--out = u'"';
 }
 
 }  // namespace
 
 void append_quoted_argument(std::u16string& command_line, std::u16string_view argument) {
-  append_quoted(command_line, argument, quoted_length(argument));
+  const std::size_t start = command_line.size();
+  command_line += argument;
+  quote_in_place(command_line, start);
 }
 
 std::u16string compose_tool_parameters(std::string_view operation_word,
                                        const char* const* arguments, std::size_t count) {
-  // All arguments are converted first, so that the text is allocated once at
-  // its full length: growing a long text copies it into fresh memory again.
-  std::vector<std::u16string> texts;
-  std::vector<std::size_t> lengths;
-  texts.reserve(count);
-  lengths.reserve(count);
-  std::size_t length = operation_word.size();
+  // Room for every argument as if each of its units were escaped, taken at
+  // once: growing a long text would copy it into fresh memory again. (A code
+  // page gives no more UTF-16 units than bytes; if one did, the text would
+  // simply grow.)
+  std::vector<std::size_t> lengths(count);
+  std::size_t capacity = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) {
-    texts.push_back(argument_text(arguments[i]));
-    lengths.push_back(quoted_length(texts.back()));
-    length += 1 + lengths.back();
+    if (readable(arguments[i])) lengths[i] = std::strlen(arguments[i]);
+    capacity += 3 + 2 * lengths[i];
   }
   std::u16string parameters;
-  parameters.reserve(length);
+  parameters.reserve(capacity);
   parameters.assign(operation_word.begin(), operation_word.end());
   for (std::size_t i = 0; i < count; ++i) {
     parameters += u' ';
-    append_quoted(parameters, texts[i], lengths[i]);
+    const std::size_t start = parameters.size();
+    if (readable(arguments[i])) platform::append_thread_ansi_as_utf16(parameters, arguments[i], lengths[i]);
+    quote_in_place(parameters, start);
   }
   return parameters;
 }

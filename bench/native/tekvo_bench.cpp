@@ -264,7 +264,11 @@ int run(int argc, char** argv) {
     })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("composition/conversion" + suffix).c_str(), [&](benchmark::State& state) {
       for (auto _ : state) {
-        for (const char* a : pointers) benchmark::DoNotOptimize(platform::thread_ansi_to_utf16(a));
+        for (const char* a : pointers) {
+          std::u16string converted;
+          platform::append_thread_ansi_as_utf16(converted, a, std::strlen(a));
+          benchmark::DoNotOptimize(converted);
+        }
       }
     })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
   }

@@ -65,10 +65,13 @@ void release_answer_block(char* block) noexcept;
 
 // --- Code page ---------------------------------------------------------------
 
-// Converts a NUL-terminated string in the calling thread's ANSI code page to
-// UTF-16 (without the terminator). A conversion that yields nothing gives the
-// empty text. Throws std::bad_alloc when memory runs out.
-std::u16string thread_ansi_to_utf16(const char* text);
+// Appends to `text` the NUL-terminated string `narrow` of `length` bytes (its
+// strlen, which the caller has counted), in the calling thread's ANSI code
+// page, converted to UTF-16 (without the terminator). A conversion that yields
+// nothing appends nothing. Converts in place at the end of `text`, so a caller
+// that has reserved room gets no copy. Throws std::bad_alloc when memory runs
+// out.
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length);
 
 // --- The export tool ---------------------------------------------------------
 

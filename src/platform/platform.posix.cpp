@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -133,7 +134,9 @@ void fail_fast(const char* reason) noexcept {
 }
 
 // POSIX has no thread code page: narrow strings are taken as UTF-8.
-std::u16string thread_ansi_to_utf16(const char* text) { return utf8_to_utf16(text); }
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
+  text += utf8_to_utf16(std::string_view(narrow, length));
+}
 
 std::u16string export_tool_path() {
   std::vector<char> directory(256);
@@ -141,7 +144,9 @@ std::u16string export_tool_path() {
     if (errno != ERANGE) return {};
     directory.resize(directory.size() * 2);
   }
-  return thread_ansi_to_utf16(directory.data()) + u"/tekvo_exp_cmd";
+  std::u16string path;
+  append_thread_ansi_as_utf16(path, directory.data(), std::strlen(directory.data()));
+  return path + u"/tekvo_exp_cmd";
 }
 
 ToolProcess start_export_tool(const std::u16string& parameters) noexcept {

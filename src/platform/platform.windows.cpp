@@ -76,15 +76,26 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-std::u16string thread_ansi_to_utf16(const char* text) {
-  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
-  if (length <= 1) return {};
-  std::u16string converted(static_cast<std::size_t>(length), u'\0');
-  const int written =
-      MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(converted.data()), length);
-  if (written <= 1) return {};
-  converted.resize(static_cast<std::size_t>(written) - 1);
-  return converted;
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
+  // Code pages give no more UTF-16 units than bytes, so one call into room
+  // of the string's own length does it; asking for the length first would
+  // convert a long argument twice. A code page that needs more room still
+  // gets it.
+  const std::size_t bytes = length;
+  if (bytes >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+  const std::size_t start = text.size();
+  text.resize(start + bytes + 1);
+  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
+                                    static_cast<int>(bytes + 1));
+  if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
+    if (needed > 1) {
+      text.resize(start + static_cast<std::size_t>(needed));
+      written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
+                                    needed);
+    }
+  }
+  text.resize(start + (written > 1 ? static_cast<std::size_t>(written) - 1 : 0));
 }
 
 std::u16string export_tool_path() {
