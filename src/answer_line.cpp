@@ -1,11 +1,16 @@
 #include "answer_line.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tekvo {
 namespace {
 
 constexpr char kEndOfData = 0x1A;
+constexpr std::size_t kFirstReadSize = 4 * 1024;
+// Past this, the size of the data says nothing useful about the room a line
+// may need (and would not fit a 32-bit address space).
+constexpr std::uint64_t kMaximumRoom = std::uint64_t{1} << 30;
 
 // The block while it is read into: the answer at [0, answer), the line being
 // read at [line, filled), nothing in between once a read has been split.
@@ -18,22 +23,25 @@ class GrowingAnswer {
     if (block_ != nullptr) platform::release_answer_block(block_);
   }
 
-  // Makes room for one read after the line; false when memory has run out.
-  bool reserve_read() noexcept {
-    if (capacity_ - filled_ >= kReadSize) return true;
-    // Growing by half keeps the copies of a long line few, and the slack is
-    // never touched, so it costs address space rather than memory.
-    const std::size_t needed = filled_ + kReadSize;
-    const std::size_t grown = capacity_ + capacity_ / 2 < needed ? needed : capacity_ + capacity_ / 2;
-    char* block = block_ == nullptr ? platform::allocate_answer_block(grown)
-                                    : platform::resize_answer_block(block_, grown);
-    if (block == nullptr) return false;
-    block_ = block;
-    capacity_ = grown;
-    return true;
+  // Makes room for `request` more bytes after the line; `most` is the room the
+  // rest of the data can ever need, 0 when unknown. False when memory has run
+  // out.
+  bool reserve_read(std::size_t request, std::size_t most) noexcept {
+    if (capacity_ - filled_ >= request) return true;
+    const std::size_t needed = filled_ + request;
+    // A line that has outgrown the largest read is likely long: it gets all
+    // the room it can need at once, since a heap that cannot grow a block in
+    // place copies it on every growth. That room is only touched as far as
+    // the line goes.
+    if (most > needed && filled_ - line_ >= kReadSize && resize(most)) return true;
+    // Otherwise growing by half keeps the copies of a long line few.
+    std::size_t grown = capacity_ + capacity_ / 2 < needed ? needed : capacity_ + capacity_ / 2;
+    if (most >= needed && grown > most) grown = most;
+    return resize(grown);
   }
 
   char* read_position() noexcept { return block_ + filled_; }
+  std::size_t filled() const noexcept { return filled_; }
 
   // Splits `count` newly read bytes into lines. Returns false once an empty
   // line has been met: nothing after it counts.
@@ -86,6 +94,15 @@ class GrowingAnswer {
   }
 
  private:
+  bool resize(std::size_t capacity) noexcept {
+    char* block = block_ == nullptr ? platform::allocate_answer_block(capacity)
+                                    : platform::resize_answer_block(block_, capacity);
+    if (block == nullptr) return false;
+    block_ = block;
+    capacity_ = capacity;
+    return true;
+  }
+
   void replace_answer(std::size_t start, std::size_t size) noexcept {
     if (start != 0) std::memmove(block_, block_ + start, size);
     answer_ = size;
@@ -102,15 +119,30 @@ class GrowingAnswer {
 
 char* read_answer_block(ByteSource& source) noexcept {
   GrowingAnswer answer;
+  const std::uint64_t total = source.total_size();
+  std::uint64_t consumed = 0;
   for (;;) {
-    if (!answer.reserve_read()) break;
+    // Reads start small, for the usual answer of a few hundred bytes, and
+    // double up to the largest; each ends where the data read so far doubles.
+    std::size_t request = consumed < kFirstReadSize ? kFirstReadSize
+                          : consumed < kReadSize    ? static_cast<std::size_t>(consumed)
+                                                    : kReadSize;
+    std::size_t most = 0;
+    if (total != 0 && total >= consumed && total - consumed < kMaximumRoom) {
+      // One byte more than is left, to see the end, and room for the NUL.
+      const auto left = static_cast<std::size_t>(total - consumed);
+      if (request > left + 1) request = left + 1;
+      most = answer.filled() + left + 1;
+    }
+    if (!answer.reserve_read(request, most)) break;
     std::size_t count = 0;
-    const platform::ReadStatus status = source.read(answer.read_position(), kReadSize, count);
+    const platform::ReadStatus status = source.read(answer.read_position(), request, count);
     if (status == platform::ReadStatus::failed) break;
     if (status == platform::ReadStatus::end_of_file) {
       answer.end_of_data();
       break;
     }
+    consumed += count;
     const void* stop = std::memchr(answer.read_position(), kEndOfData, count);
     if (stop != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(stop) - answer.read_position());
     if (!answer.take_read(count)) break;

@@ -5,6 +5,7 @@
 #define TEKVO_ANSWER_LINE_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -14,13 +15,16 @@ namespace tekvo {
 class ByteSource {
  public:
   virtual platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
+  // How many bytes the source holds in all, 0 when it does not know. Lets a
+  // long line get all its room at once.
+  virtual std::uint64_t total_size() { return 0; }
 
  protected:
   ~ByteSource() = default;
 };
 
-// How many bytes one read of the source asks for.
-inline constexpr std::size_t kReadSize = 64 * 1024;
+// The most bytes one read of the source asks for.
+inline constexpr std::size_t kReadSize = 1024 * 1024;
 
 // The answer line, read into the block that is handed to the host: the last
 // non-empty line before the first empty line, or before the end of the data.

@@ -19,6 +19,7 @@ class ResultFileSource final : public ByteSource {
   platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
     return platform::read_result_file(file_, buffer, capacity, count);
   }
+  std::uint64_t total_size() override { return platform::result_file_size(file_); }
 
  private:
   const platform::ResultFile& file_;

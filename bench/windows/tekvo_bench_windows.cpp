@@ -128,7 +128,7 @@ PROCESS_MEMORY_COUNTERS memory_counters() {
 }
 
 // Runs `--peak-memory CASE` in a fresh process; returns by how many bytes its
-// working set grew while it read the file, 0 when it failed or found the
+// working set grew while it read the file, -1 when it failed or found the
 // wrong answer. (A Wine process starts with tens of MiB of its own.)
 double working_set_growth(const std::string& self, const std::string& directory, const std::string& name,
                           bool smoke) {
@@ -136,10 +136,10 @@ double working_set_growth(const std::string& self, const std::string& directory,
   const std::string command = "\"\"" + self + "\" --dir \"" + directory + "\" --peak-memory " + name +
                               (smoke ? " --smoke" : "") + "\"";
   std::FILE* child = _popen(command.c_str(), "r");
-  if (child == nullptr) return 0;
-  double bytes = 0;
-  if (std::fscanf(child, "%lf", &bytes) != 1) bytes = 0;
-  return _pclose(child) == 0 ? bytes : 0;
+  if (child == nullptr) return -1;
+  double bytes = -1;
+  if (std::fscanf(child, "%lf", &bytes) != 1) bytes = -1;
+  return _pclose(child) == 0 ? bytes : -1;
 }
 
 std::vector<Verdict> collection_memory(const std::string& self, const std::string& directory,
@@ -150,8 +150,8 @@ std::vector<Verdict> collection_memory(const std::string& self, const std::strin
     const double line = static_cast<double>(c.longest_line());
     const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
     char detail[96];
-    std::snprintf(detail, sizeof detail, "longest line %.2f MiB%s", line / kMiB, growth == 0 ? ", FAILED" : "");
-    verdicts.push_back({std::string(c.name) + ": working set growth MiB", growth == 0 ? HUGE_VAL : growth / kMiB,
+    std::snprintf(detail, sizeof detail, "longest line %.2f MiB%s", line / kMiB, growth < 0 ? ", FAILED" : "");
+    verdicts.push_back({std::string(c.name) + ": working set growth MiB", growth < 0 ? HUGE_VAL : growth / kMiB,
                         bound / kMiB, detail});
   }
   return verdicts;

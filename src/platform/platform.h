@@ -33,6 +33,9 @@ enum class ReadStatus { data, end_of_file, failed };
 ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
                             std::size_t& count) noexcept;
 
+// The file's size in bytes; 0 when it cannot be told.
+std::uint64_t result_file_size(const ResultFile& file) noexcept;
+
 // Closes the file; a failure is not reported.
 void close_result_file(ResultFile& file) noexcept;
 

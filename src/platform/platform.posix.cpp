@@ -87,6 +87,12 @@ ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t ca
   }
 }
 
+std::uint64_t result_file_size(const ResultFile& file) noexcept {
+  struct stat status {};
+  if (fstat(static_cast<int>(file.handle), &status) != 0 || status.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 void close_result_file(ResultFile& file) noexcept {
   close(static_cast<int>(file.handle));
   file = ResultFile{};

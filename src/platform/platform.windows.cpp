@@ -41,6 +41,12 @@ ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t ca
   return ReadStatus::data;
 }
 
+std::uint64_t result_file_size(const ResultFile& file) noexcept {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file.handle), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 void close_result_file(ResultFile& file) noexcept {
   CloseHandle(reinterpret_cast<HANDLE>(file.handle));
   file = ResultFile{};
