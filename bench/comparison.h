@@ -46,6 +46,7 @@ inline Verdict ratio_verdict(std::string what, const Timings& timings, double bo
 
 // Prints every verdict; returns whether all passed.
 inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts) {
+  if (verdicts.empty()) return true;
   std::printf("\n%s\n", title);
   bool all = true;
   for (const Verdict& v : verdicts) {

@@ -14,3 +14,5 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+# The benchmarks are not tests; a short run only checks that they still work.
+bash scripts/bench.sh --smoke

@@ -24,7 +24,7 @@ class ByteSource {
 };
 
 // The most bytes one read of the source asks for.
-inline constexpr std::size_t kReadSize = 1024 * 1024;
+inline constexpr std::size_t kReadSize = 256 * 1024;
 
 // The answer line, read into the block that is handed to the host: the last
 // non-empty line before the first empty line, or before the end of the data.

@@ -60,6 +60,9 @@ double seconds(const std::function<void()>& work, int repeats) {
   return (now() - start) / repeats;
 }
 
+// Keeps a result from being optimised away.
+volatile std::size_t sink;
+
 HANDLE open_for_reading(const std::string& path) {
   return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -107,6 +110,27 @@ std::size_t read_memchr_baseline(const std::string& path) {
   return lines;
 }
 
+// What any reader that returns a line as long as the file must do as well:
+// read it into one fresh block, found with memchr. Returns the bytes read.
+std::size_t read_into_block_baseline(const std::string& path) {
+  const HANDLE handle = open_for_reading(path);
+  LARGE_INTEGER size{};
+  GetFileSizeEx(handle, &size);
+  const auto bytes = static_cast<std::size_t>(size.QuadPart);
+  char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
+  std::size_t filled = 0;
+  for (;;) {
+    DWORD got = 0;
+    const auto request = static_cast<DWORD>(std::min<std::size_t>(kBaselineReadSize, bytes + 1 - filled));
+    if (!ReadFile(handle, block + filled, request, &got, nullptr) || got == 0) break;
+    sink = std::memchr(block + filled, '\n', got) != nullptr;
+    filled += got;
+  }
+  CloseHandle(handle);
+  HeapFree(GetProcessHeap(), 0, block);
+  return filled;
+}
+
 // The obvious reader: the same answer rule over std::getline, in text mode.
 std::size_t getline_baseline(const std::string& path) {
   std::ifstream in(path);
@@ -115,9 +139,6 @@ std::size_t getline_baseline(const std::string& path) {
   while (std::getline(in, line) && !line.empty()) answer = line;
   return answer.size();
 }
-
-// Keeps a result from being optimised away.
-volatile std::size_t sink;
 
 // The working set of this process: now, and at its peak.
 PROCESS_MEMORY_COUNTERS memory_counters() {
@@ -166,16 +187,23 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     // rule stops a file that starts with an empty line at once.
     const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    Timings block_reader, obvious_reader;
+    Timings block_reader, obvious_reader, fresh_block_reader;
     for (int r = 0; r < runs; ++r) {
       const double library = seconds([&] { sink = library_answer(path); }, repeats);
       block_reader.subject.push_back(library);
       obvious_reader.subject.push_back(library);
       block_reader.baseline.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
       obvious_reader.baseline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
+      if (c.lines != 1) continue;
+      fresh_block_reader.subject.push_back(library);
+      fresh_block_reader.baseline.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
     }
     verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", block_reader, 2));
     verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline", obvious_reader, 1.0 / 3));
+    if (c.lines == 1) {
+      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile into a fresh block+memchr",
+                                       fresh_block_reader, 2));
+    }
   }
   return verdicts;
 }
