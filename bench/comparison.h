@@ -44,14 +44,15 @@ inline Verdict ratio_verdict(std::string what, const Timings& timings, double bo
   return {std::move(what), baseline > 0 ? subject / baseline : 0, bound, detail};
 }
 
-// Prints every verdict; returns whether all passed.
-inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts) {
+// Prints every verdict; returns whether all passed. A smoke run's tiny sizes
+// say nothing about speed: its verdicts are shown, not judged.
+inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts, bool judged) {
   if (verdicts.empty()) return true;
   std::printf("\n%s\n", title);
   bool all = true;
   for (const Verdict& v : verdicts) {
     std::printf("  %-58s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
-                v.passed() ? "PASS" : "FAIL", v.detail.c_str());
+                !judged ? "(smoke)" : v.passed() ? "PASS" : "FAIL", v.detail.c_str());
     all = all && v.passed();
   }
   std::fflush(stdout);

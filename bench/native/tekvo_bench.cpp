@@ -295,8 +295,8 @@ int run(int argc, char** argv) {
   speed.push_back(ratio_verdict("composition: library / UTF-8 conversion, per byte",
                                 timings("composition/library", "composition/conversion"), 2));
 
-  const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory);
-  const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed);
+  const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);
+  const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed, !options.smoke);
   if (!all_work) return 1;
   if (options.smoke) return 0;
   return memory_passed && speed_passed ? 0 : 1;

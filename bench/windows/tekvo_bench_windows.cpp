@@ -371,8 +371,8 @@ int run(int argc, wchar_t** argv) {
   if (options.runs_part("composition")) speed.push_back(composition_speed(options.smoke, options.runs));
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
 
-  bool passed = print_verdicts("Wine: working set growth of one collection", memory);
-  passed = print_verdicts("Wine: time ratios (medians)", speed) && passed;
+  bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
+  passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;
   for (const Verdict& v : memory) all_right = all_right && v.value != HUGE_VAL;
   if (!all_right) {
     std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer\n");
