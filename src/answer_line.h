@@ -33,9 +33,11 @@ inline constexpr std::size_t kReadSize = 256 * 1024;
 // byte passes unchanged.
 //
 // The source is read straight into the block, behind the answer so far, so
-// memory stays within the answer, the line being read and one read's worth,
-// and the answer is never copied out of it. A read failure, or no memory to
-// grow the block, ends the reading with the answer as it stood.
+// the memory touched stays within the answer, the line being read and one
+// read's worth, and the answer is never copied out of it. (A long line may be
+// given room up to the rest of the source's size, which is touched only as
+// far as the line goes.) A read failure, or no memory to grow the block, ends
+// the reading with the answer as it stood.
 //
 // Returns a block from platform::allocate_answer_block of the answer's size
 // plus one, finished by finish_answer_text; null when there is no answer line.

@@ -86,13 +86,15 @@ std::u16string compose_tool_parameters(std::string_view operation_word,
   // page gives no more UTF-16 units than bytes; if one did, the text would
   // simply grow.)
   std::vector<std::size_t> lengths(count);
-  std::size_t capacity = operation_word.size();
+  std::uint64_t capacity = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (readable(arguments[i])) lengths[i] = std::strlen(arguments[i]);
-    capacity += 3 + 2 * lengths[i];
+    capacity += 3 + 2 * std::uint64_t{lengths[i]};
   }
   std::u16string parameters;
-  parameters.reserve(capacity);
+  // Room past what a text can hold would be refused outright; the text then
+  // grows until memory runs out, as it would without the reservation.
+  if (capacity <= parameters.max_size()) parameters.reserve(static_cast<std::size_t>(capacity));
   parameters.assign(operation_word.begin(), operation_word.end());
   for (std::size_t i = 0; i < count; ++i) {
     parameters += u' ';
