@@ -18,8 +18,9 @@ if(TEKVO_BUILD_TESTS AND NOT WIN32)
   add_executable(allocation_failure_test
     tests/native/allocation_failure_test.cpp tests/native/test_directory.cpp src/exports.cpp)
   target_link_libraries(allocation_failure_test PRIVATE tekvo_core tekvo_test_cases GTest::gtest_main)
-  # The answer block is taken with malloc; wrapping it lets the test fail it.
-  target_link_options(allocation_failure_test PRIVATE -Wl,--wrap=malloc)
+  # The answer block is taken and grown with malloc and realloc; wrapping them
+  # lets the test fail it.
+  target_link_options(allocation_failure_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=realloc)
   target_compile_definitions(allocation_failure_test PRIVATE TEKVO_STAND_IN_TOOL="$<TARGET_FILE:tekvo_exp_cmd>")
   add_dependencies(allocation_failure_test tekvo_exp_cmd)
   add_test(NAME allocation_failures COMMAND allocation_failure_test)

@@ -17,3 +17,5 @@ for preset in "${presets[@]}"; do
 done
 bash scripts/static-analysis.sh
 bash scripts/fuzz.sh
+# The benchmarks are not tests; a short run only checks that they still work.
+bash scripts/bench.sh --smoke

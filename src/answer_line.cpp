@@ -1,91 +1,164 @@
 #include "answer_line.h"
 
-#include <new>
-#include <utility>
+#include <cstdint>
+#include <cstring>
 
 namespace tekvo {
 namespace {
-constexpr unsigned char kEndOfData = 0x1A;
-}
 
-TextModeLineReader::TextModeLineReader(ByteSource& source)
-    : source_(source), block_(kBlockSize) {}
+constexpr char kEndOfData = 0x1A;
+constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
+// Past this, the size of the data says nothing useful about the room a line
+// may need (and would not fit a 32-bit address space).
+constexpr std::uint64_t kMaximumRoom = std::uint64_t{1} << 30;
 
-bool TextModeLineReader::refill() {
-  if (ended_ || failed_) return false;
-  for (;;) {
-    std::size_t count = 0;
-    switch (source_.read(block_.data(), block_.size(), count)) {
-      case platform::ReadStatus::data:
-        if (count == 0) continue;
-        position_ = 0;
-        filled_ = count;
-        return true;
-      case platform::ReadStatus::end_of_file:
-        ended_ = true;
-        return false;
-      case platform::ReadStatus::failed:
-        failed_ = true;
-        return false;
-    }
+// The block while it is read into: the answer at [0, answer), the line being
+// read at [line, filled), nothing in between once a read has been split.
+class GrowingAnswer {
+ public:
+  GrowingAnswer() = default;
+  GrowingAnswer(const GrowingAnswer&) = delete;
+  GrowingAnswer& operator=(const GrowingAnswer&) = delete;
+  ~GrowingAnswer() {
+    if (block_ != nullptr) platform::release_answer_block(block_);
   }
-}
 
-int TextModeLineReader::peek_byte() {
-  if (position_ == filled_ && !refill()) return kEnd;
-  const auto byte = static_cast<unsigned char>(block_[position_]);
-  if (byte == kEndOfData) {
-    ended_ = true;
-    position_ = filled_ = 0;
-    return kEnd;
+  // Makes room for `request` more bytes after the line; `most` is the room the
+  // rest of the data can ever need, 0 when unknown. False when memory has run
+  // out.
+  bool reserve_read(std::size_t request, std::size_t most) noexcept {
+    if (capacity_ - filled_ >= request) return true;
+    const std::size_t needed = filled_ + request;
+    // A line that has outgrown the largest read is likely long: it gets all
+    // the room it can need at once, since a heap that cannot grow a block in
+    // place copies it on every growth. That room is only touched as far as
+    // the line goes.
+    if (most > needed && filled_ - line_ >= kReadSize && resize(most)) return true;
+    // Otherwise growing by half keeps the copies of a long line few.
+    std::size_t grown = capacity_ + capacity_ / 2 < needed ? needed : capacity_ + capacity_ / 2;
+    if (most >= needed && grown > most) grown = most;
+    return resize(grown);
   }
-  return byte;
-}
 
-int TextModeLineReader::next_byte() {
-  const int byte = peek_byte();
-  if (byte != kEnd) ++position_;
-  return byte;
-}
+  char* read_position() noexcept { return block_ + filled_; }
+  std::size_t filled() const noexcept { return filled_; }
 
-bool TextModeLineReader::read_line(std::string& line) noexcept {
-  line.clear();
-  if (failed_) return false;
-  try {
-    bool read_any = false;
-    for (;;) {
-      const int byte = next_byte();
-      if (failed_) break;
-      if (byte == kEnd) return read_any;
-      read_any = true;
-      if (byte == '\n') return true;
-      if (byte == '\r' && peek_byte() == '\n') {
-        ++position_;
-        return true;
+  // Splits `count` newly read bytes into lines. Returns false once an empty
+  // line has been met: nothing after it counts.
+  bool take_read(std::size_t count) noexcept {
+    const std::size_t end = filled_ + count;
+    std::size_t last_start = 0;
+    std::size_t last_size = 0;
+    bool went_on = true;
+    std::size_t scan = filled_;
+    while (const void* found = std::memchr(block_ + scan, '\n', end - scan)) {
+      const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - block_);
+      std::size_t size = line_feed - line_;
+      if (size > 0 && block_[line_feed - 1] == '\r') --size;
+      if (size == 0) {
+        went_on = false;
+        break;
       }
-      if (failed_) break;
-      line += static_cast<char>(byte);
+      last_start = line_;
+      last_size = size;
+      line_ = scan = line_feed + 1;
     }
-  } catch (const std::bad_alloc&) {
-    failed_ = true;
+    // Only the last complete line of this read can be the answer.
+    if (last_size > 0) replace_answer(last_start, last_size);
+    if (!went_on) return false;
+    // The unfinished line moves up behind the answer; it was read after it,
+    // so it only ever moves towards the front.
+    const std::size_t unfinished = end - line_;
+    if (line_ != answer_) std::memmove(block_ + answer_, block_ + line_, unfinished);
+    line_ = answer_;
+    filled_ = answer_ + unfinished;
+    return true;
   }
-  line.clear();
-  return false;
+
+  // The data has ended: a line without a line feed counts like any other.
+  void end_of_data() noexcept {
+    if (filled_ > line_) replace_answer(line_, filled_ - line_);
+  }
+
+  // Hands the block over, cut to the answer and its NUL; null when there is
+  // no answer.
+  char* release() noexcept {
+    if (answer_ == 0) return nullptr;
+    // Shrinking a block does not fail in practice; if it did, the longer
+    // block still holds the finished answer.
+    char* block = platform::resize_answer_block(block_, answer_ + 1);
+    if (block == nullptr) block = block_;
+    block_ = nullptr;
+    finish_answer_text(block, answer_);
+    return block;
+  }
+
+ private:
+  bool resize(std::size_t capacity) noexcept {
+    char* block = block_ == nullptr ? platform::allocate_answer_block(capacity)
+                                    : platform::resize_answer_block(block_, capacity);
+    if (block == nullptr) return false;
+    block_ = block;
+    capacity_ = capacity;
+    return true;
+  }
+
+  void replace_answer(std::size_t start, std::size_t size) noexcept {
+    if (start != 0) std::memmove(block_, block_ + start, size);
+    answer_ = size;
+  }
+
+  char* block_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t answer_ = 0;
+  std::size_t line_ = 0;
+  std::size_t filled_ = 0;
+};
+
+}  // namespace
+
+char* read_answer_block(ByteSource& source) noexcept {
+  GrowingAnswer answer;
+  const std::uint64_t total = source.total_size();
+  std::uint64_t consumed = 0;
+  for (;;) {
+    // Reads start small, for the usual answer of a few hundred bytes, and
+    // double up to the largest; each ends where the data read so far doubles.
+    std::size_t request = consumed < kFirstReadSize ? kFirstReadSize
+                          : consumed < kReadSize    ? static_cast<std::size_t>(consumed)
+                                                    : kReadSize;
+    std::size_t most = 0;
+    if (total != 0 && total >= consumed && total - consumed < kMaximumRoom) {
+      // One byte more than is left, to see the end, and room for the NUL.
+      const auto left = static_cast<std::size_t>(total - consumed);
+      if (request > left + 1) request = left + 1;
+      most = answer.filled() + left + 1;
+    }
+    if (!answer.reserve_read(request, most)) break;
+    std::size_t count = 0;
+    const platform::ReadStatus status = source.read(answer.read_position(), request, count);
+    if (status == platform::ReadStatus::failed) break;
+    if (status == platform::ReadStatus::end_of_file) {
+      answer.end_of_data();
+      break;
+    }
+    consumed += count;
+    const void* stop = std::memchr(answer.read_position(), kEndOfData, count);
+    if (stop != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(stop) - answer.read_position());
+    if (!answer.take_read(count)) break;
+    if (stop != nullptr) {
+      answer.end_of_data();
+      break;
+    }
+  }
+  return answer.release();
 }
 
-std::string read_answer_line(ByteSource& source) noexcept {
-  std::string answer;
-  try {
-    TextModeLineReader reader(source);
-    std::string line;
-    while (reader.read_line(line) && !line.empty()) {
-      // Each line replaces the answer; swapping needs no memory.
-      answer.swap(line);
-    }
-  } catch (const std::bad_alloc&) {
-    // No block to read with: nothing was read.
-  }
-  return answer;
+void finish_answer_text(char* block, std::size_t size) noexcept {
+  const void* first_nul = std::memchr(block, '\0', size);
+  const std::size_t text =
+      first_nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(first_nul) - block) : size;
+  std::memset(block + text, 0, size + 1 - text);
 }
 
 }  // namespace tekvo

@@ -5,8 +5,7 @@
 #define TEKVO_ANSWER_LINE_H
 
 #include <cstddef>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 #include "platform/platform.h"
 
@@ -16,45 +15,38 @@ namespace tekvo {
 class ByteSource {
  public:
   virtual platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
+  // How many bytes the source holds in all, 0 when it does not know. Lets a
+  // long line get all its room at once.
+  virtual std::uint64_t total_size() { return 0; }
 
  protected:
   ~ByteSource() = default;
 };
 
-// Splits raw bytes into lines by the text-mode rules: CR LF reads as LF, a lone
-// CR is an ordinary byte (also as the last one), 0x1A ends the data, and every
-// other byte passes unchanged. Reads the source in large blocks, so memory is
-// bounded by the longest line.
-class TextModeLineReader {
- public:
-  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+// The most bytes one read of the source asks for.
+inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 
-  // Throws std::bad_alloc when the block cannot be allocated.
-  explicit TextModeLineReader(ByteSource& source);
+// The answer line, read into the block that is handed to the host: the last
+// non-empty line before the first empty line, or before the end of the data.
+// Lines split by the text-mode rules: CR LF reads as LF, a lone CR is an
+// ordinary byte (also as the last one), 0x1A ends the data, and every other
+// byte passes unchanged.
+//
+// The source is read straight into the block, behind the answer so far, so
+// the memory touched stays within the answer, the line being read and one
+// read's worth, and the answer is never copied out of it. (A long line may be
+// given room up to the rest of the source's size, which is touched only as
+// far as the line goes.) A read failure, or no memory to grow the block, ends
+// the reading with the answer as it stood.
+//
+// Returns a block from platform::allocate_answer_block of the answer's size
+// plus one, finished by finish_answer_text; null when there is no answer line.
+// Never throws.
+char* read_answer_block(ByteSource& source) noexcept;
 
-  // Reads the next line, without its LF, into `line`. Returns false when the
-  // data ended with nothing read or the stream failed (a failure, running out
-  // of memory included, discards the partial line and ends every later read).
-  bool read_line(std::string& line) noexcept;
-
- private:
-  enum : int { kEnd = -1 };
-  int next_byte();
-  int peek_byte();
-  bool refill();
-
-  ByteSource& source_;
-  std::vector<char> block_;
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
-};
-
-// The answer line: the last non-empty line before the first empty line, or
-// before the end of the data. Empty when there is none. Never throws: running
-// out of memory ends the reading with the answer as it stood.
-std::string read_answer_line(ByteSource& source) noexcept;
+// Ends the `size` bytes of text at `block` at their first NUL: zeroes every
+// byte from there up to and including block[size].
+void finish_answer_text(char* block, std::size_t size) noexcept;
 
 }  // namespace tekvo
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
 
 #include "answer_line.h"
 #include "platform/platform.h"
@@ -20,6 +19,7 @@ class ResultFileSource final : public ByteSource {
   platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
     return platform::read_result_file(file_, buffer, capacity, count);
   }
+  std::uint64_t total_size() override { return platform::result_file_size(file_); }
 
  private:
   const platform::ResultFile& file_;
@@ -49,33 +49,34 @@ char* make_answer_block(std::string_view text) noexcept {
     block[0] = '\0';
     return block;
   }
-  const void* first_nul = std::memchr(text.data(), '\0', n);
-  const std::size_t copied =
-      first_nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(first_nul) - text.data()) : n;
-  std::memcpy(block, text.data(), copied);
-  std::memset(block + copied, 0, n + 1 - copied);
+  std::memcpy(block, text.data(), n);
+  finish_answer_text(block, n);
   return block;
 }
 
+char* read_answer_block(const platform::ResultFile& file) noexcept {
+  ResultFileSource source(file);
+  return read_answer_block(source);
+}
+
 char* collect_result() noexcept {
-  std::string answer;
-  std::string_view text;
+  char* answer = nullptr;
+  std::string_view status;
   platform::ResultFile file = platform::open_result_file();
   if (file.opened) {
-    ResultFileSource source(file);
-    answer = read_answer_line(source);
+    answer = read_answer_block(file);
     platform::close_result_file(file);
-    text = answer;
   } else {
     write_notice(kNoticeCannotOpen);
-    text = kStatusCannotOpen;
+    status = kStatusCannotOpen;
   }
   platform::delete_result_file();
-  if (text.empty()) {
-    text = kStatusNoAnswer;
+  if (answer != nullptr) return answer;
+  if (status.empty()) {
+    status = kStatusNoAnswer;
     write_notice(kNoticeNoAnswer);
   }
-  return make_answer_block(text);
+  return make_answer_block(status);
 }
 
 }  // namespace tekvo

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace tekvo {
 
 // In-band status texts, returned in place of an answer.
@@ -23,6 +25,10 @@ void write_notice(std::string_view notice) noexcept;
 // zeros after it, and a NUL at position text.size(). When that block cannot be
 // allocated, a one-byte block holding the empty text. Never null.
 char* make_answer_block(std::string_view text) noexcept;
+
+// The answer block read from an opened result file, as read_answer_block
+// gives it: null when the file holds no answer line.
+char* read_answer_block(const platform::ResultFile& file) noexcept;
 
 // Reads the answer from ".\data\temp.log", closes and deletes the file, and
 // returns the answer block: the answer line, or a status text with its notice.

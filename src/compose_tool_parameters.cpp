@@ -1,51 +1,106 @@
 #include "compose_tool_parameters.h"
 
+#include <cstring>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace tekvo {
 namespace {
 
-bool needs_quotes(std::u16string_view argument) {
-  return argument.empty() || argument.find_first_of(u" \t\n\v\"") != std::u16string_view::npos;
+// The length of `argument` as it is written on the command line.
+std::size_t quoted_length(std::u16string_view argument) {
+  // First a pass without branches, which runs fast over long arguments and
+  // settles the common cases: nothing to quote, or no backslash to count.
+  unsigned special = argument.empty() ? 1 : 0;
+  unsigned backslash = 0;
+  std::size_t quotes = 0;
+  for (const char16_t c : argument) {
+    special |= static_cast<unsigned>(c == u' ') | static_cast<unsigned>(c == u'\t') |
+               static_cast<unsigned>(c == u'\n') | static_cast<unsigned>(c == u'\v') |
+               static_cast<unsigned>(c == u'"');
+    backslash |= static_cast<unsigned>(c == u'\\');
+    quotes += static_cast<std::size_t>(c == u'"');
+  }
+  if (special == 0) return argument.size();
+  std::size_t length = argument.size() + quotes + 2;
+  if (backslash == 0) return length;
+  // Backslashes are escaped only in runs before a quote or before the end.
+  std::size_t run = 0;
+  for (const char16_t c : argument) {
+    if (c == u'\\') {
+      ++run;
+    } else {
+      if (c == u'"') length += run;
+      run = 0;
+    }
+  }
+  return length + run;
 }
 
-std::u16string argument_text(const char* argument) {
-  if (reinterpret_cast<std::uintptr_t>(argument) < kLowestReadableArgument) return {};
-  return platform::thread_ansi_to_utf16(argument);
+bool readable(const char* argument) {
+  return reinterpret_cast<std::uintptr_t>(argument) >= kLowestReadableArgument;
+}
+
+// Quotes the argument that makes up the end of `command_line`, from `start`,
+// where it stands. Backslashes count only before a quote: there they are
+// doubled, and the quote itself is escaped by one more; the closing quote must
+// not be escaped by a trailing run either. Written from the back, every unit
+// moves only towards the end, over units already read.
+void quote_in_place(std::u16string& command_line, std::size_t start) {
+  const std::size_t size = command_line.size() - start;
+  const std::size_t length = quoted_length(std::u16string_view(command_line).substr(start));
+  if (length == size) return;
+  command_line.resize(start + length);
+  char16_t* const argument = command_line.data() + start;
+  char16_t* out = argument + length;
+  *--out = u'"';
+  bool before_quote = true;
+  for (std::size_t i = size; i-- > 0;) {
+    const char16_t c = argument[i];
+    *--out = c;
+    if (c == u'"') {
+      *--out = u'\\';
+      before_quote = true;
+    } else if (c == u'\\') {
+      if (before_quote) *--out = u'\\';
+    } else {
+      before_quote = false;
+    }
+  }
+  *--out = u'"';
 }
 
 }  // namespace
 
 void append_quoted_argument(std::u16string& command_line, std::u16string_view argument) {
-  if (!needs_quotes(argument)) {
-    command_line += argument;
-    return;
-  }
-  command_line += u'"';
-  std::size_t backslashes = 0;
-  for (char16_t c : argument) {
-    if (c == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes count only before a quote: there they are doubled, and the
-    // quote itself is escaped by one more.
-    const std::size_t written = c == u'"' ? backslashes * 2 + 1 : backslashes;
-    command_line.append(written, u'\\');
-    command_line += c;
-    backslashes = 0;
-  }
-  // The closing quote must not be escaped by a trailing run.
-  command_line.append(backslashes * 2, u'\\');
-  command_line += u'"';
+  const std::size_t start = command_line.size();
+  command_line += argument;
+  quote_in_place(command_line, start);
 }
 
 std::u16string compose_tool_parameters(std::string_view operation_word,
                                        const char* const* arguments, std::size_t count) {
-  std::u16string parameters(operation_word.begin(), operation_word.end());
+  // Room for every argument as if each of its units were escaped, taken at
+  // once: growing a long text would copy it into fresh memory again. (A code
+  // page gives no more UTF-16 units than bytes; if one did, the text would
+  // simply grow.)
+  std::vector<std::size_t> lengths(count);
+  std::uint64_t capacity = operation_word.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (readable(arguments[i])) lengths[i] = std::strlen(arguments[i]);
+    capacity += 3 + 2 * std::uint64_t{lengths[i]};
+  }
+  std::u16string parameters;
+  // Room past what a text can hold would be refused outright; the text then
+  // grows until memory runs out, as it would without the reservation.
+  if (capacity <= parameters.max_size()) parameters.reserve(static_cast<std::size_t>(capacity));
+  parameters.assign(operation_word.begin(), operation_word.end());
   for (std::size_t i = 0; i < count; ++i) {
     parameters += u' ';
-    append_quoted_argument(parameters, argument_text(arguments[i]));
+    const std::size_t start = parameters.size();
+    if (readable(arguments[i])) platform::append_thread_ansi_as_utf16(parameters, arguments[i], lengths[i]);
+    quote_in_place(parameters, start);
   }
   return parameters;
 }

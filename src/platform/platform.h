@@ -33,6 +33,9 @@ enum class ReadStatus { data, end_of_file, failed };
 ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
                             std::size_t& count) noexcept;
 
+// The file's size in bytes; 0 when it cannot be told.
+std::uint64_t result_file_size(const ResultFile& file) noexcept;
+
 // Closes the file; a failure is not reported.
 void close_result_file(ResultFile& file) noexcept;
 
@@ -52,15 +55,26 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept;
 // release call (on Windows: HeapFree(GetProcessHeap(), 0, p)). Null on failure.
 char* allocate_answer_block(std::size_t size) noexcept;
 
+// Resizes a block from allocate_answer_block, moving it if need be, and keeps
+// its bytes up to the smaller size. Null on failure; the block is then
+// unchanged and still allocated.
+char* resize_answer_block(char* block, std::size_t size) noexcept;
+
+// Releases a block from allocate_answer_block that the host will not get.
+void release_answer_block(char* block) noexcept;
+
 // Ends the process at once; for the one state the library cannot answer from.
 [[noreturn]] void fail_fast(const char* reason) noexcept;
 
 // --- Code page ---------------------------------------------------------------
 
-// Converts a NUL-terminated string in the calling thread's ANSI code page to
-// UTF-16 (without the terminator). A conversion that yields nothing gives the
-// empty text. Throws std::bad_alloc when memory runs out.
-std::u16string thread_ansi_to_utf16(const char* text);
+// Appends to `text` the NUL-terminated string `narrow` of `length` bytes (its
+// strlen, which the caller has counted), in the calling thread's ANSI code
+// page, converted to UTF-16 (without the terminator). A conversion that yields
+// nothing appends nothing. Converts in place at the end of `text`, so a caller
+// that has reserved room gets no copy. Throws std::bad_alloc when memory runs
+// out, std::length_error when the text is too long to convert.
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length);
 
 // --- The export tool ---------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t ca
   }
 }
 
+std::uint64_t result_file_size(const ResultFile& file) noexcept {
+  struct stat status {};
+  if (fstat(static_cast<int>(file.handle), &status) != 0 || status.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 void close_result_file(ResultFile& file) noexcept {
   close(static_cast<int>(file.handle));
   file = ResultFile{};
@@ -121,13 +128,21 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 char* allocate_answer_block(std::size_t size) noexcept { return static_cast<char*>(std::malloc(size)); }
 
+char* resize_answer_block(char* block, std::size_t size) noexcept {
+  return static_cast<char*>(std::realloc(block, size));
+}
+
+void release_answer_block(char* block) noexcept { std::free(block); }
+
 void fail_fast(const char* reason) noexcept {
   std::fprintf(stderr, "%s\n", reason);
   std::abort();
 }
 
 // POSIX has no thread code page: narrow strings are taken as UTF-8.
-std::u16string thread_ansi_to_utf16(const char* text) { return utf8_to_utf16(text); }
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
+  text += utf8_to_utf16(std::string_view(narrow, length));
+}
 
 std::u16string export_tool_path() {
   std::vector<char> directory(256);
@@ -135,7 +150,9 @@ std::u16string export_tool_path() {
     if (errno != ERANGE) return {};
     directory.resize(directory.size() * 2);
   }
-  return thread_ansi_to_utf16(directory.data()) + u"/tekvo_exp_cmd";
+  std::u16string path;
+  append_thread_ansi_as_utf16(path, directory.data(), std::strlen(directory.data()));
+  return path + u"/tekvo_exp_cmd";
 }
 
 ToolProcess start_export_tool(const std::u16string& parameters) noexcept {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace tekvo::platform {
 namespace {
@@ -41,6 +42,12 @@ ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t ca
   return ReadStatus::data;
 }
 
+std::uint64_t result_file_size(const ResultFile& file) noexcept {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file.handle), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 void close_result_file(ResultFile& file) noexcept {
   CloseHandle(reinterpret_cast<HANDLE>(file.handle));
   file = ResultFile{};
@@ -64,21 +71,41 @@ char* allocate_answer_block(std::size_t size) noexcept {
   return static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
 }
 
+char* resize_answer_block(char* block, std::size_t size) noexcept {
+  return static_cast<char*>(HeapReAlloc(GetProcessHeap(), 0, block, size));
+}
+
+void release_answer_block(char* block) noexcept { HeapFree(GetProcessHeap(), 0, block); }
+
 void fail_fast(const char* reason) noexcept {
   OutputDebugStringA(reason);
   TerminateProcess(GetCurrentProcess(), ERROR_NOT_ENOUGH_MEMORY);
   std::abort();
 }
 
-std::u16string thread_ansi_to_utf16(const char* text) {
-  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
-  if (length <= 1) return {};
-  std::u16string converted(static_cast<std::size_t>(length), u'\0');
-  const int written =
-      MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(converted.data()), length);
-  if (written <= 1) return {};
-  converted.resize(static_cast<std::size_t>(written) - 1);
-  return converted;
+void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
+  // Code pages give no more UTF-16 units than bytes, so one call into room
+  // of the string's own length does it; asking for the length first would
+  // convert a long argument twice. A code page that needs more room still
+  // gets it.
+  const std::size_t bytes = length;
+  // Past what the conversion can take the argument cannot be passed on
+  // unchanged: the call then starts no tool, as for any other composing failure.
+  if (bytes >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::length_error("argument too long to convert");
+  const std::size_t start = text.size();
+  text.resize(start + bytes + 1);
+  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
+                                    static_cast<int>(bytes + 1));
+  if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
+    if (needed > 1) {
+      text.resize(start + static_cast<std::size_t>(needed));
+      written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
+                                    needed);
+    }
+  }
+  text.resize(start + (written > 1 ? static_cast<std::size_t>(written) - 1 : 0));
 }
 
 std::u16string export_tool_path() {

@@ -16,7 +16,10 @@ namespace {
 
 class ChunkedSource final : public tekvo::ByteSource {
  public:
-  explicit ChunkedSource(const tekvo::fuzz::CollectInput& input) : input_(input) {}
+  ChunkedSource(const tekvo::fuzz::CollectInput& input, std::uint64_t reported_size)
+      : input_(input), reported_size_(reported_size) {}
+
+  std::uint64_t total_size() override { return reported_size_; }
 
   tekvo::platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
     if (offset_ == input_.file.size()) {
@@ -33,6 +36,7 @@ class ChunkedSource final : public tekvo::ByteSource {
 
  private:
   const tekvo::fuzz::CollectInput& input_;
+  std::uint64_t reported_size_;
   std::size_t offset_ = 0;
   std::size_t reads_ = 0;
 };
@@ -72,9 +76,21 @@ std::string model_answer(const tekvo::fuzz::CollectInput& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tekvo::fuzz::CollectInput input =
       tekvo::fuzz::decode_collect_input(std::string_view(reinterpret_cast<const char*>(data), size));
-  ChunkedSource source(input);
-  if (tekvo::read_answer_line(source) != model_answer(input)) {
-    std::fprintf(stderr, "fuzz_collect: the answer line differs from the model\n");
+  // The size a source reports is only a hint: unknown, right, or wrong (a
+  // file may change between the query and the reads).
+  const std::uint64_t sizes[] = {0, input.file.size(), input.file.size() / 2 + 1};
+  ChunkedSource source(input, sizes[(input.file.size() + input.chunk_sizes.size()) % 3]);
+  const std::string answer = model_answer(input);
+  char* block = tekvo::read_answer_block(source);
+  // The block holds the answer up to its first NUL, zeroes after it, and a
+  // final NUL: n + 1 bytes, which AddressSanitizer holds it to.
+  std::string expected = answer.substr(0, answer.find('\0'));
+  expected.resize(answer.size() + 1, '\0');
+  const bool same = answer.empty() ? block == nullptr
+                                   : block != nullptr && std::memcmp(block, expected.data(), expected.size()) == 0;
+  std::free(block);
+  if (!same) {
+    std::fprintf(stderr, "fuzz_collect: the answer block differs from the model\n");
     std::abort();
   }
   return 0;

@@ -1,11 +1,12 @@
 // Runs a call again and again with the k-th allocation failing, for every k
-// along its path, until a run meets no injected failure. Every run must still
-// return a NUL-terminated block holding one of the texts the call can give,
-// and leave nothing behind: under ASan, LeakSanitizer checks that at exit.
+// along its path, until a run meets no injected failure. Every run must still return a
+// NUL-terminated block holding one of the texts the call can give, and leave
+// nothing behind: under ASan, LeakSanitizer checks that at exit.
 //
 // The failures come from the test program alone: it replaces the global
-// operator new in all its forms, and it is linked with --wrap=malloc so that
-// the POSIX layer's answer block, taken with malloc, fails in turn too.
+// operator new in all its forms, and it is linked with --wrap=malloc and
+// --wrap=realloc so that the POSIX layer's answer block, taken and grown with
+// those, fails in turn too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "test_directory.h"
 
 extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __real_realloc(void* block, std::size_t size);
 
 namespace {
 
@@ -31,9 +33,10 @@ struct Injector {
   std::size_t count = 0;
   std::size_t fail_at = 0;
   bool injected = false;
-  // The last block handed out by malloc: the answer block is the last one.
-  void* last_malloc = nullptr;
-  std::size_t last_malloc_size = 0;
+  // The last block handed out by malloc or realloc: the answer block is the
+  // last one.
+  void* last_block = nullptr;
+  std::size_t last_block_size = 0;
 } injector;
 
 bool fail_this_allocation() {
@@ -41,6 +44,13 @@ bool fail_this_allocation() {
   if (++injector.count != injector.fail_at) return false;
   injector.injected = true;
   return true;
+}
+
+void note_block(void* block, std::size_t size) {
+  if (injector.armed && block != nullptr) {
+    injector.last_block = block;
+    injector.last_block_size = size;
+  }
 }
 
 void* allocate(std::size_t size) {
@@ -63,10 +73,14 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
 extern "C" void* __wrap_malloc(std::size_t size) {
   if (fail_this_allocation()) return nullptr;
   void* p = __real_malloc(size);
-  if (injector.armed) {
-    injector.last_malloc = p;
-    injector.last_malloc_size = size;
-  }
+  note_block(p, size);
+  return p;
+}
+
+extern "C" void* __wrap_realloc(void* block, std::size_t size) {
+  if (fail_this_allocation()) return nullptr;
+  void* p = __real_realloc(block, size);
+  note_block(p, size);
   return p;
 }
 
@@ -126,7 +140,7 @@ FailureRun run_failing_at(std::size_t k, const std::function<char*()>& call) {
   injector.armed = true;
   char* block = call();
   injector.armed = false;
-  return {block, block == injector.last_malloc ? injector.last_malloc_size : 0, injector.injected};
+  return {block, block == injector.last_block ? injector.last_block_size : 0, injector.injected};
 }
 
 // Fails each allocation of `call` in turn, then runs it once more with none
@@ -143,9 +157,10 @@ std::set<std::string> fail_every_allocation(const std::function<void()>& prepare
     EXPECT_NE(run.block, nullptr) << "k=" << k;
     if (run.block == nullptr) return seen;
     EXPECT_NE(run.block_size, 0u) << "k=" << k << ": the block is not the call's last allocation";
+    // The text ends inside the block; when cutting the block down to the
+    // answer failed, the block is longer than the text needs.
     if (run.block_size != 0) {
-      EXPECT_EQ(run.block[run.block_size - 1], '\0') << "k=" << k;
-      EXPECT_EQ(std::strlen(run.block), run.block_size - 1) << "k=" << k;
+      EXPECT_LT(std::strlen(run.block), run.block_size) << "k=" << k;
     }
     EXPECT_EQ(accepted.count(run.block), 1u) << "k=" << k << ": unexpected answer \"" << run.block << "\"";
     EXPECT_FALSE(fs::exists("data/temp.log")) << "k=" << k;
@@ -163,17 +178,18 @@ TEST(AllocationFailure, EveryAllocationOfAnExportCallFailsCleanly) {
   const std::string answer = R"({"operation": "get_nsrzsxx", "arguments": ["a b", "", "q\"uote\\", "中"]})";
   const std::set<std::string> seen = fail_every_allocation(
       [] {}, [] { return get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD"); },
-      {answer, kCannotOpen, kNoAnswer, ""});
-  // The composition failing, the reading failing, the answer block failing,
-  // and the run with no failure.
-  EXPECT_EQ(seen, (std::set<std::string>{answer, kCannotOpen, kNoAnswer, ""}));
+      {answer, kCannotOpen, kNoAnswer});
+  // The composition failing (no start, no file), the answer's first room
+  // failing (no answer line), and the run with no failure; a failure while
+  // the answer's block grows or shrinks still gives the answer.
+  EXPECT_EQ(seen, (std::set<std::string>{answer, kCannotOpen, kNoAnswer}));
 }
 
 struct ResultFileRun {
   const char* name;
   std::string file;
-  std::set<std::string> accepted;
-  std::string answer;
+  std::set<std::string> accepted;  // what any run may give
+  std::set<std::string> reached;   // what some run must give
 };
 
 // Longer than a short string keeps inline, so that storing each takes memory.
@@ -186,7 +202,7 @@ std::string many_lines(int count) {
 }
 
 std::set<std::string> lines_of_many_lines(int count) {
-  std::set<std::string> lines{kNoAnswer, ""};
+  std::set<std::string> lines{kNoAnswer};
   for (int i = 0; i < count; ++i) lines.insert(many_lines_line(i));
   return lines;
 }
@@ -198,17 +214,20 @@ TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   TestDirectory directory;
   const std::set<std::string> seen = fail_every_allocation(
       [&] { directory.write_result_file(c.file); }, [] { return collect_result(); }, c.accepted);
-  EXPECT_EQ(seen.count(c.answer), 1u) << "the run with no failure";
-  EXPECT_EQ(seen.count(""), 1u) << "the answer block failing";
+  for (const std::string& text : c.reached) EXPECT_EQ(seen.count(text), 1u) << text.substr(0, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AllocationFailureOfCollect,
-    testing::Values(ResultFileRun{"one_line", "answer\n", {"answer", kNoAnswer, ""}, "answer"},
-                    ResultFileRun{"long_line", std::string(300000, 'z') + "\n",
-                                  {std::string(300000, 'z'), kNoAnswer, ""}, std::string(300000, 'z')},
-                    ResultFileRun{"many_lines", many_lines(500), lines_of_many_lines(500), many_lines_line(499)},
-                    ResultFileRun{"empty", "", {kNoAnswer, ""}, kNoAnswer}),
+    // No room to read into gives no answer line; a failure while the answer's
+    // block grows keeps the answer as it stood; and when a status text's block
+    // fails, the last resort is the one-byte empty block.
+    testing::Values(ResultFileRun{"one_line", "answer\n", {"answer", kNoAnswer}, {"answer", kNoAnswer}},
+                    ResultFileRun{"long_line", std::string(300000, 'z') + "\n", {std::string(300000, 'z'), kNoAnswer},
+                                  {std::string(300000, 'z'), kNoAnswer}},
+                    ResultFileRun{"many_lines", many_lines(500), lines_of_many_lines(500),
+                                  {many_lines_line(499), kNoAnswer}},
+                    ResultFileRun{"empty", "", {kNoAnswer, ""}, {kNoAnswer, ""}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Verdicts of the benchmarks: a subject timed against its baseline in the same
+// run, runs alternating, and judged by the ratio of the medians, since
+// absolute times mean little on a shared machine.
+#ifndef TEKVO_BENCH_COMPARISON_H
+#define TEKVO_BENCH_COMPARISON_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tekvo::bench {
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One measured figure and the bound it must stay within (value <= bound).
+struct Verdict {
+  std::string what;
+  double value;
+  double bound;
+  std::string detail;  // the figures the value comes from
+  bool passed() const { return value <= bound; }
+};
+
+// Seconds per run of a subject and of its baseline, taken alternately.
+struct Timings {
+  std::vector<double> subject;
+  std::vector<double> baseline;
+};
+
+inline Verdict ratio_verdict(std::string what, const Timings& timings, double bound) {
+  if (timings.subject.empty() || timings.baseline.empty()) return {std::move(what), HUGE_VAL, bound, "no runs"};
+  const double subject = median(timings.subject);
+  const double baseline = median(timings.baseline);
+  char detail[128];
+  std::snprintf(detail, sizeof detail, "median %.3f ms vs %.3f ms over %zu runs each", subject * 1e3,
+                baseline * 1e3, timings.subject.size());
+  return {std::move(what), baseline > 0 ? subject / baseline : 0, bound, detail};
+}
+
+// Prints every verdict; returns whether all passed. A smoke run's tiny sizes
+// say nothing about speed: its verdicts are shown, not judged.
+inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts, bool judged) {
+  if (verdicts.empty()) return true;
+  std::printf("\n%s\n", title);
+  bool all = true;
+  for (const Verdict& v : verdicts) {
+    std::printf("  %-58s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
+                !judged ? "(smoke)" : v.passed() ? "PASS" : "FAIL", v.detail.c_str());
+    all = all && v.passed();
+  }
+  std::fflush(stdout);
+  return all;
+}
+
+}  // namespace tekvo::bench
+
+#endif

@@ -1,0 +1,308 @@
+// Native benchmarks of the core over the POSIX layer, each against its
+// baseline in the same run, runs alternating:
+//   collection  - the answer reader over files in the page cache, against
+//                 read() in large blocks + memchr, and against the obvious
+//                 std::ifstream + std::getline; and its peak resident memory,
+//                 taken in a fresh process per file;
+//   composition - the tool parameters of four 10 MB arguments, against the
+//                 code-page conversion of the same bytes alone.
+//
+//   tekvo_bench --dir DIRECTORY [--smoke] [--runs N] [benchmark flags]
+// DIRECTORY receives the result files (the caller deletes it). --smoke uses
+// tiny sizes and only checks that everything works: verdicts are printed but
+// do not fail the run. Otherwise the exit status is 1 when a verdict fails.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "collect_result.h"
+#include "collection_cases.h"
+#include "comparison.h"
+#include "compose_tool_parameters.h"
+#include "platform/platform.h"
+
+namespace tekvo::bench {
+namespace {
+
+constexpr std::size_t kBaselineReadSize = 1024 * 1024;
+
+// The library's answer for the file at `path`: the length of the answer it
+// found, 0 for none.
+std::size_t library_answer(const std::string& path) {
+  platform::ResultFile file{true, open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.handle < 0) return 0;
+  char* block = read_answer_block(file);
+  platform::close_result_file(file);
+  if (block == nullptr) return 0;
+  const std::size_t length = std::strlen(block);
+  platform::release_answer_block(block);
+  return length;
+}
+
+// The least any reader must do: read() in large blocks and find each LF with
+// memchr, stopping at the first empty line. Returns the lines seen.
+std::size_t read_memchr_baseline(const std::string& path) {
+  static std::vector<char> buffer(kBaselineReadSize);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::size_t lines = 0;
+  bool line_started = false;
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      const char* line_feed = static_cast<const char*>(found);
+      if (line_feed == p && !line_started) {
+        close(fd);
+        return lines;
+      }
+      ++lines;
+      line_started = false;
+      p = line_feed + 1;
+    }
+    if (p != end) line_started = true;
+  }
+  close(fd);
+  return lines;
+}
+
+// What any reader that returns a line as long as the file must do as well:
+// read it into one fresh block, found with memchr. Returns the bytes read.
+std::size_t read_into_block_baseline(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  fstat(fd, &status);
+  const auto size = static_cast<std::size_t>(status.st_size);
+  char* block = static_cast<char*>(std::malloc(size + 1));
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t got = read(fd, block + filled, std::min(kBaselineReadSize, size + 1 - filled));
+    if (got <= 0) break;
+    benchmark::DoNotOptimize(std::memchr(block + filled, '\n', static_cast<std::size_t>(got)));
+    filled += static_cast<std::size_t>(got);
+  }
+  close(fd);
+  std::free(block);
+  return filled;
+}
+
+// The obvious reader: the same answer rule over std::getline.
+std::size_t getline_baseline(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::string answer;
+  while (std::getline(in, line) && !line.empty()) answer = line;
+  return answer.size();
+}
+
+// Four arguments of 10 MB each: plain text, all double quotes, all
+// backslashes, and backslashes followed by one quote.
+std::vector<std::string> composition_arguments(bool smoke) {
+  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
+  return {std::string(size, 'a'), std::string(size, '"'), std::string(size, '\\'),
+          std::string(size - 1, '\\') + '"'};
+}
+
+// Collects the time per iteration of every run, by name up to its '#'.
+class TimingCollector final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const std::string& name = run.run_name.function_name;
+      seconds[name.substr(0, name.find('#'))].push_back(run.real_accumulated_time /
+                                                         static_cast<double>(run.iterations));
+    }
+  }
+  std::map<std::string, std::vector<double>> seconds;
+};
+
+// The peak resident memory of this process, from the kernel's high-water
+// mark. (getrusage would also count the memory of the parent that forked it.)
+double own_peak_memory() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double kib = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib * 1024;
+}
+
+// Runs `--peak-memory CASE` in a fresh process and returns its peak resident
+// memory in bytes; 0 when it failed or found the wrong answer.
+double peak_memory(const std::string& directory, const std::string& name, bool smoke) {
+  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --dir '" + directory +
+                              "' --peak-memory " + name + (smoke ? " --smoke" : "");
+  std::FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return 0;
+  double bytes = 0;
+  if (std::fscanf(child, "%lf", &bytes) != 1) bytes = 0;
+  return pclose(child) == 0 ? bytes : 0;
+}
+
+struct Options {
+  std::string directory;
+  std::string peak_memory_case;
+  bool smoke = false;
+  int runs = 0;
+};
+
+Options parse_options(int& argc, char** argv) {
+  Options options;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--dir" && i + 1 < argc) {
+      options.directory = argv[++i];
+    } else if (a == "--peak-memory" && i + 1 < argc) {
+      options.peak_memory_case = argv[++i];
+    } else if (a == "--runs" && i + 1 < argc) {
+      options.runs = std::atoi(argv[++i]);
+    } else if (a == "--smoke") {
+      options.smoke = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  return options;
+}
+
+int run(int argc, char** argv) {
+  const Options options = parse_options(argc, argv);
+  if (options.directory.empty()) {
+    std::fprintf(stderr, "usage: tekvo_bench --dir DIRECTORY [--smoke] [--runs N]\n");
+    return 2;
+  }
+  const std::vector<CollectionCase> cases = collection_cases(options.smoke);
+
+  if (!options.peak_memory_case.empty()) {
+    for (const CollectionCase& c : cases) {
+      if (c.name == options.peak_memory_case) {
+        if (library_answer(case_path(options.directory, c)) != c.answer_length()) return 1;
+        std::printf("%.0f\n", own_peak_memory());
+        return 0;
+      }
+    }
+    return 2;
+  }
+
+  bool all_work = true;
+  std::vector<Verdict> memory;
+  for (const CollectionCase& c : cases) {
+    const std::string path = case_path(options.directory, c);
+    if (!ensure_case_file(options.directory, c)) {
+      std::fprintf(stderr, "tekvo_bench: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    const double peak = peak_memory(options.directory, c.name, options.smoke);
+    if (peak == 0) {
+      std::fprintf(stderr, "tekvo_bench: %s: the library's answer is wrong\n", c.name);
+      all_work = false;
+    }
+    // A file of one line must not hold the answer twice; any other may hold
+    // the answer and the line being read.
+    const double line = static_cast<double>(c.longest_line());
+    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "longest line %.2f MiB", line / kMiB);
+    memory.push_back({std::string(c.name) + ": peak resident MiB", peak / kMiB, bound / kMiB, detail});
+  }
+
+  // Enough repeats per run that one run covers a few hundred MiB.
+  const auto repeats = [&](std::uint64_t bytes) {
+    return static_cast<benchmark::IterationCount>(std::max<std::uint64_t>(1, 256 * kMiB / std::max<std::uint64_t>(bytes, 1)));
+  };
+  for (int r = 0; r < options.runs; ++r) {
+    for (const CollectionCase& c : cases) {
+      const std::string path = case_path(options.directory, c);
+      const std::string suffix = "#" + std::to_string(r);
+      // The answer rule stops a file that starts with an empty line at once.
+      const benchmark::IterationCount n = options.smoke ? 4 : repeats(c.leading_empty > 0 ? kMiB : c.size());
+      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/library" + suffix).c_str(),
+                                   [path](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(library_answer(path));
+                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_memchr" + suffix).c_str(),
+                                   [path](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(read_memchr_baseline(path));
+                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/getline" + suffix).c_str(),
+                                   [path](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(getline_baseline(path));
+                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+      if (c.lines != 1) continue;
+      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_into_block" + suffix).c_str(),
+                                   [path](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(read_into_block_baseline(path));
+                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
+  }
+  const std::vector<std::string> arguments = composition_arguments(options.smoke);
+  std::vector<const char*> pointers;
+  for (const std::string& a : arguments) pointers.push_back(a.c_str());
+  for (int r = 0; r < options.runs; ++r) {
+    const std::string suffix = "#" + std::to_string(r);
+    benchmark::RegisterBenchmark(("composition/library" + suffix).c_str(), [&](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(compose_tool_parameters("get_nsrzsxx", pointers.data(), 4));
+    })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("composition/conversion" + suffix).c_str(), [&](benchmark::State& state) {
+      for (auto _ : state) {
+        for (const char* a : pointers) {
+          std::u16string converted;
+          platform::append_thread_ansi_as_utf16(converted, a, std::strlen(a));
+          benchmark::DoNotOptimize(converted);
+        }
+      }
+    })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  TimingCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  const auto timings = [&](const std::string& subject, const std::string& baseline) {
+    return Timings{collector.seconds[subject], collector.seconds[baseline]};
+  };
+  std::vector<Verdict> speed;
+  for (const CollectionCase& c : cases) {
+    const std::string stem = std::string("collection/") + c.name;
+    speed.push_back(ratio_verdict(std::string(c.name) + ": library / read+memchr",
+                                  timings(stem + "/library", stem + "/read_memchr"), 1.5));
+    speed.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline",
+                                  timings(stem + "/library", stem + "/getline"), 1.0 / 3));
+    if (c.lines == 1) {
+      speed.push_back(ratio_verdict(std::string(c.name) + ": library / read into a fresh block+memchr",
+                                    timings(stem + "/library", stem + "/read_into_block"), 1.5));
+    }
+  }
+  speed.push_back(ratio_verdict("composition: library / UTF-8 conversion, per byte",
+                                timings("composition/library", "composition/conversion"), 2));
+
+  const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);
+  const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed, !options.smoke);
+  if (!all_work) return 1;
+  if (options.smoke) return 0;
+  return memory_passed && speed_passed ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tekvo::bench
+
+int main(int argc, char** argv) { return tekvo::bench::run(argc, argv); }

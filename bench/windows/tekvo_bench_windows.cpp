@@ -1,0 +1,387 @@
+// Benchmarks of the 32-bit Windows build, run under Wine, each against its
+// baseline in the same run, runs alternating:
+//   collection  - the answer reader over files in the page cache, against
+//                 ReadFile in large blocks + memchr and std::ifstream +
+//                 std::getline; and the growth of the working set while one
+//                 file is read, in a fresh process per file;
+//   composition - the tool parameters of four 10 MB arguments, against
+//                 MultiByteToWideChar over the same bytes alone;
+//   one call    - a query through tekvo_DLL.dll against the same steps made
+//                 directly, against the stand-in tool.
+//
+//   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
+//                       [--only collection|composition|call]
+// Runs in the directory that holds tekvo_DLL.dll and tekvo_exp_cmd.exe.
+// DIRECTORY (a Windows path) receives the result files; the caller deletes
+// it. --smoke uses tiny sizes and few calls and only checks that everything
+// works. Otherwise the exit status is 1 when a verdict fails.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "collect_result.h"
+#include "collection_cases.h"
+#include "comparison.h"
+#include "compose_tool_parameters.h"
+#include "platform/platform.h"
+
+namespace tekvo::bench {
+namespace {
+
+constexpr DWORD kBaselineReadSize = 1024 * 1024;
+
+double now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / frequency;
+}
+
+// Seconds per repeat of `work`, over `repeats` repeats.
+double seconds(const std::function<void()>& work, int repeats) {
+  const double start = now();
+  for (int i = 0; i < repeats; ++i) work();
+  return (now() - start) / repeats;
+}
+
+// Keeps a result from being optimised away.
+volatile std::size_t sink;
+
+HANDLE open_for_reading(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The library's answer for the file at `path`: the length of the answer it
+// found, 0 for none.
+std::size_t library_answer(const std::string& path) {
+  const HANDLE handle = open_for_reading(path);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  platform::ResultFile file{true, reinterpret_cast<std::intptr_t>(handle)};
+  char* block = read_answer_block(file);
+  platform::close_result_file(file);
+  if (block == nullptr) return 0;
+  const std::size_t length = std::strlen(block);
+  platform::release_answer_block(block);
+  return length;
+}
+
+// The least any reader must do: ReadFile in large blocks and find each LF
+// with memchr, stopping at the first empty line. Returns the lines seen.
+std::size_t read_memchr_baseline(const std::string& path) {
+  static std::vector<char> buffer(kBaselineReadSize);
+  const HANDLE handle = open_for_reading(path);
+  std::size_t lines = 0;
+  bool line_started = false;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer.data(), kBaselineReadSize, &got, nullptr) || got == 0) break;
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      const char* line_feed = static_cast<const char*>(found);
+      if (line_feed == p && !line_started) {
+        CloseHandle(handle);
+        return lines;
+      }
+      ++lines;
+      line_started = false;
+      p = line_feed + 1;
+    }
+    if (p != end) line_started = true;
+  }
+  CloseHandle(handle);
+  return lines;
+}
+
+// What any reader that returns a line as long as the file must do as well:
+// read it into one fresh block, found with memchr. Returns the bytes read.
+std::size_t read_into_block_baseline(const std::string& path) {
+  const HANDLE handle = open_for_reading(path);
+  LARGE_INTEGER size{};
+  GetFileSizeEx(handle, &size);
+  const auto bytes = static_cast<std::size_t>(size.QuadPart);
+  char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
+  std::size_t filled = 0;
+  for (;;) {
+    DWORD got = 0;
+    const auto request = static_cast<DWORD>(std::min<std::size_t>(kBaselineReadSize, bytes + 1 - filled));
+    if (!ReadFile(handle, block + filled, request, &got, nullptr) || got == 0) break;
+    sink = std::memchr(block + filled, '\n', got) != nullptr;
+    filled += got;
+  }
+  CloseHandle(handle);
+  HeapFree(GetProcessHeap(), 0, block);
+  return filled;
+}
+
+// The obvious reader: the same answer rule over std::getline, in text mode.
+std::size_t getline_baseline(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::string answer;
+  while (std::getline(in, line) && !line.empty()) answer = line;
+  return answer.size();
+}
+
+// The working set of this process: now, and at its peak.
+PROCESS_MEMORY_COUNTERS memory_counters() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters;
+}
+
+// Runs `--peak-memory CASE` in a fresh process; returns by how many bytes its
+// working set grew while it read the file, -1 when it failed or found the
+// wrong answer. (A Wine process starts with tens of MiB of its own.)
+double working_set_growth(const std::string& self, const std::string& directory, const std::string& name,
+                          bool smoke) {
+  // The shell drops the outermost quotes of the command: hence the extra pair.
+  const std::string command = "\"\"" + self + "\" --dir \"" + directory + "\" --peak-memory " + name +
+                              (smoke ? " --smoke" : "") + "\"";
+  std::FILE* child = _popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  double bytes = -1;
+  if (std::fscanf(child, "%lf", &bytes) != 1) bytes = -1;
+  return _pclose(child) == 0 ? bytes : -1;
+}
+
+std::vector<Verdict> collection_memory(const std::string& self, const std::string& directory,
+                                       const std::vector<CollectionCase>& cases, bool smoke) {
+  std::vector<Verdict> verdicts;
+  for (const CollectionCase& c : cases) {
+    const double growth = working_set_growth(self, directory, c.name, smoke);
+    const double line = static_cast<double>(c.longest_line());
+    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "longest line %.2f MiB%s", line / kMiB, growth < 0 ? ", FAILED" : "");
+    verdicts.push_back({std::string(c.name) + ": working set growth MiB", growth < 0 ? HUGE_VAL : growth / kMiB,
+                        bound / kMiB, detail});
+  }
+  return verdicts;
+}
+
+std::vector<Verdict> collection_speed(const std::string& directory, const std::vector<CollectionCase>& cases,
+                                      bool smoke, int runs) {
+  std::vector<Verdict> verdicts;
+  for (const CollectionCase& c : cases) {
+    const std::string path = case_path(directory, c);
+    // Enough repeats per run that one run covers a few hundred MiB; the answer
+    // rule stops a file that starts with an empty line at once.
+    const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
+    const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
+    Timings block_reader, obvious_reader, fresh_block_reader;
+    for (int r = 0; r < runs; ++r) {
+      const double library = seconds([&] { sink = library_answer(path); }, repeats);
+      block_reader.subject.push_back(library);
+      obvious_reader.subject.push_back(library);
+      block_reader.baseline.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
+      obvious_reader.baseline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
+      if (c.lines != 1) continue;
+      fresh_block_reader.subject.push_back(library);
+      fresh_block_reader.baseline.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
+    }
+    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", block_reader, 2));
+    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline", obvious_reader, 1.0 / 3));
+    if (c.lines == 1) {
+      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile into a fresh block+memchr",
+                                       fresh_block_reader, 2));
+    }
+  }
+  return verdicts;
+}
+
+Verdict composition_speed(bool smoke, int runs) {
+  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
+  // Plain text, all double quotes, all backslashes, backslashes and a quote.
+  const std::vector<std::string> arguments{std::string(size, 'a'), std::string(size, '"'),
+                                           std::string(size, '\\'), std::string(size - 1, '\\') + '"'};
+  std::vector<const char*> pointers;
+  for (const std::string& a : arguments) pointers.push_back(a.c_str());
+  const int repeats = smoke ? 4 : 3;
+  Timings timings;
+  for (int r = 0; r < runs; ++r) {
+    timings.subject.push_back(seconds(
+        [&] { sink = compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size()).size(); }, repeats));
+    timings.baseline.push_back(seconds(
+        [&] {
+          for (const std::string& a : arguments) {
+            std::wstring converted(a.size() + 1, L'\0');
+            sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, a.c_str(), -1, converted.data(),
+                                                                static_cast<int>(converted.size())));
+          }
+        },
+        repeats));
+  }
+  return ratio_verdict("composition: library / MultiByteToWideChar, per byte", timings, 2);
+}
+
+using Query2 = char*(__cdecl*)(const char*, const char*);
+
+constexpr char kFirstArgument[] = "91110000600037341L";
+constexpr char kSecondArgument[] = "2026";
+constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["91110000600037341L", "2026"]})";
+
+// The steps of one call made directly: start the tool, the three priority
+// calls, the wait, and the result file opened, read and deleted. Returns
+// whether the file held the answer.
+bool reference_call() {
+  SHELLEXECUTEINFOW start = {};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS;
+  start.lpVerb = L"open";
+  start.lpFile = L".\\tekvo_exp_cmd.exe";
+  start.lpParameters = L"get_nsrjbxx 91110000600037341L 2026";
+  start.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&start) || start.hProcess == nullptr) return false;
+  SetPriorityClass(start.hProcess, IDLE_PRIORITY_CLASS);
+  SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  WaitForSingleObject(start.hProcess, INFINITE);
+  CloseHandle(start.hProcess);
+  const HANDLE file = CreateFileW(L".\\data\\temp.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  char buffer[4096];
+  DWORD got = 0;
+  const bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  DeleteFileW(L".\\data\\temp.log");
+  return read && got >= sizeof kAnswer - 1 && std::memcmp(buffer, kAnswer, sizeof kAnswer - 1) == 0;
+}
+
+bool library_call(Query2 query) {
+  char* answer = query(kFirstArgument, kSecondArgument);
+  const bool right = std::strcmp(answer, kAnswer) == 0;
+  HeapFree(GetProcessHeap(), 0, answer);
+  return right;
+}
+
+// Median of per-call times, so a slow start of Wine now and then does not
+// decide; the ratio of the medians.
+Verdict one_call_speed(int calls, bool& all_right) {
+  const HMODULE library = LoadLibraryW(L"tekvo_DLL.dll");
+  const auto query = library == nullptr ? nullptr
+                                        : reinterpret_cast<Query2>(reinterpret_cast<void*>(
+                                              GetProcAddress(library, "get_nsrjbxx")));
+  if (query == nullptr) {
+    all_right = false;
+    return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, 1.05, "cannot load tekvo_DLL.dll"};
+  }
+  Timings timings;
+  for (int i = 0; i < calls; ++i) {
+    bool right = true;
+    timings.subject.push_back(seconds([&] { right = library_call(query); }, 1));
+    all_right = all_right && right;
+    timings.baseline.push_back(seconds([&] { right = reference_call(); }, 1));
+    all_right = all_right && right;
+  }
+  return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, 1.05);
+}
+
+struct Options {
+  std::string directory;
+  std::string peak_memory_case;
+  bool smoke = false;
+  int runs = 0;
+  int calls = 0;
+  std::string only;  // one part alone; all when empty
+  bool runs_part(const char* part) const { return only.empty() || only == part; }
+};
+
+std::string narrow(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+Options parse_options(int argc, wchar_t** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring a = argv[i];
+    if (a == L"--dir" && i + 1 < argc) {
+      options.directory = narrow(argv[++i]);
+    } else if (a == L"--peak-memory" && i + 1 < argc) {
+      options.peak_memory_case = narrow(argv[++i]);
+    } else if (a == L"--runs" && i + 1 < argc) {
+      options.runs = _wtoi(argv[++i]);
+    } else if (a == L"--calls" && i + 1 < argc) {
+      options.calls = _wtoi(argv[++i]);
+    } else if (a == L"--only" && i + 1 < argc) {
+      options.only = narrow(argv[++i]);
+    } else if (a == L"--smoke") {
+      options.smoke = true;
+    }
+  }
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  if (options.calls <= 0) options.calls = options.smoke ? 3 : 50;
+  return options;
+}
+
+int run(int argc, wchar_t** argv) {
+  const Options options = parse_options(argc, argv);
+  if (options.directory.empty()) {
+    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]\n");
+    return 2;
+  }
+  const std::vector<CollectionCase> cases = collection_cases(options.smoke);
+
+  if (!options.peak_memory_case.empty()) {
+    for (const CollectionCase& c : cases) {
+      if (c.name != options.peak_memory_case) continue;
+      const SIZE_T before = memory_counters().WorkingSetSize;
+      if (library_answer(case_path(options.directory, c)) != c.answer_length()) return 1;
+      std::printf("%.0f\n", static_cast<double>(memory_counters().PeakWorkingSetSize - before));
+      return 0;
+    }
+    return 2;
+  }
+
+  bool all_right = true;
+  std::vector<Verdict> speed;
+  std::vector<Verdict> memory;
+  if (options.runs_part("collection")) {
+    for (const CollectionCase& c : cases) {
+      if (!ensure_case_file(options.directory, c)) {
+        std::fprintf(stderr, "tekvo_bench_windows: cannot write %s\n", case_path(options.directory, c).c_str());
+        return 1;
+      }
+    }
+    speed = collection_speed(options.directory, cases, options.smoke, options.runs);
+    memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
+  }
+  if (options.runs_part("composition")) speed.push_back(composition_speed(options.smoke, options.runs));
+  if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
+
+  bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
+  passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;
+  for (const Verdict& v : memory) all_right = all_right && v.value != HUGE_VAL;
+  if (!all_right) {
+    std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer\n");
+    return 1;
+  }
+  return options.smoke || passed ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tekvo::bench
+
+int wmain(int argc, wchar_t** argv) { return tekvo::bench::run(argc, argv); }
