@@ -11,4 +11,7 @@ if [ "$1" = "--init" ]; then
   wineboot -i >/dev/null 2>&1
   exec wineserver -w
 fi
+# Start the prefix's server detached from this test's output: a server that
+# inherits the pipe would keep CTest waiting for it after the test has ended.
+wineserver </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
