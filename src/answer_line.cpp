@@ -3,10 +3,85 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define TEKVO_LINE_SCAN_SSE2 1
+#include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+#endif
+
 namespace tekvo {
 namespace {
 
+constexpr char kLineFeed = '\n';
 constexpr char kEndOfData = 0x1A;
+
+#if defined(TEKVO_LINE_SCAN_SSE2)
+unsigned lowest_set_bit(unsigned mask) noexcept {
+#if defined(_MSC_VER)
+  unsigned long index = 0;
+  _BitScanForward(&index, mask);
+  return static_cast<unsigned>(index);
+#else
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
+#else
+// Word-at-a-time: a byte of `word` equal to the byte repeated in `pattern`
+// sets the high bit of some byte of the result, and none is set when there is
+// no such byte.
+using Word = std::uintptr_t;
+constexpr Word kByteOnes = ~Word{0} / 0xFF;
+constexpr Word kByteHighs = kByteOnes * 0x80;
+constexpr Word matching_bytes(Word word, Word pattern) noexcept {
+  const Word differences = word ^ pattern;
+  return (differences - kByteOnes) & ~differences & kByteHighs;
+}
+#endif
+
+// The first LF or 0x1A in [from, to), or `to` when there is neither. Both are
+// sought in the same pass: each byte read is looked at once, and not through
+// the C runtime's memchr, a plain byte loop in some runtimes.
+const char* find_line_end(const char* from, const char* const to) noexcept {
+#if defined(TEKVO_LINE_SCAN_SSE2)
+  const __m128i line_feeds = _mm_set1_epi8(kLineFeed);
+  const __m128i ends = _mm_set1_epi8(kEndOfData);
+  // One bit per byte of the 16 at `at` that is either.
+  const auto matches = [&](const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds), _mm_cmpeq_epi8(bytes, ends))));
+  };
+  while (to - from >= 32) {
+    const unsigned found = matches(from) | matches(from + 16) << 16;
+    if (found != 0) return from + lowest_set_bit(found);
+    from += 32;
+  }
+  if (to - from >= 16) {
+    const unsigned found = matches(from);
+    if (found != 0) return from + lowest_set_bit(found);
+    from += 16;
+  }
+#else
+  constexpr Word line_feeds = kByteOnes * static_cast<unsigned char>(kLineFeed);
+  constexpr Word ends = kByteOnes * static_cast<unsigned char>(kEndOfData);
+  // Words only tell whether they hold one; the bytes loop below finds it.
+  while (static_cast<std::size_t>(to - from) >= 2 * sizeof(Word)) {
+    Word first = 0;
+    Word second = 0;
+    std::memcpy(&first, from, sizeof first);
+    std::memcpy(&second, from + sizeof first, sizeof second);
+    if ((matching_bytes(first, line_feeds) | matching_bytes(first, ends) | matching_bytes(second, line_feeds) |
+         matching_bytes(second, ends)) != 0) {
+      break;
+    }
+    from += 2 * sizeof(Word);
+  }
+#endif
+  while (from != to && *from != kLineFeed && *from != kEndOfData) ++from;
+  return from;
+}
 constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 // Past this, the size of the data says nothing useful about the room a line
 // may need (and would not fit a 32-bit address space).
@@ -43,32 +118,43 @@ class GrowingAnswer {
   char* read_position() noexcept { return block_ + filled_; }
   std::size_t filled() const noexcept { return filled_; }
 
-  // Splits `count` newly read bytes into lines. Returns false once an empty
-  // line has been met: nothing after it counts.
+  // Splits `count` newly read bytes into lines. Returns false once the data
+  // has ended for the answer rule: at an empty line, after which nothing
+  // counts, or at a 0x1A, before which an unfinished line counts like any
+  // other.
   bool take_read(std::size_t count) noexcept {
-    const std::size_t end = filled_ + count;
+    const char* const end = block_ + filled_ + count;
     std::size_t last_start = 0;
     std::size_t last_size = 0;
     bool went_on = true;
-    std::size_t scan = filled_;
-    while (const void* found = std::memchr(block_ + scan, '\n', end - scan)) {
-      const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - block_);
-      std::size_t size = line_feed - line_;
-      if (size > 0 && block_[line_feed - 1] == '\r') --size;
+    const char* scan = block_ + filled_;
+    for (const char* found = find_line_end(scan, end); found != end; found = find_line_end(scan, end)) {
+      const auto stop = static_cast<std::size_t>(found - block_);
+      if (*found == kEndOfData) {
+        if (stop > line_) {
+          last_start = line_;
+          last_size = stop - line_;
+        }
+        went_on = false;
+        break;
+      }
+      std::size_t size = stop - line_;
+      if (size > 0 && block_[stop - 1] == '\r') --size;
       if (size == 0) {
         went_on = false;
         break;
       }
       last_start = line_;
       last_size = size;
-      line_ = scan = line_feed + 1;
+      line_ = stop + 1;
+      scan = found + 1;
     }
-    // Only the last complete line of this read can be the answer.
+    // Only the last line of this read can be the answer.
     if (last_size > 0) replace_answer(last_start, last_size);
     if (!went_on) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
-    const std::size_t unfinished = end - line_;
+    const std::size_t unfinished = static_cast<std::size_t>(end - block_) - line_;
     if (line_ != answer_) std::memmove(block_ + answer_, block_ + line_, unfinished);
     line_ = answer_;
     filled_ = answer_ + unfinished;
@@ -143,13 +229,7 @@ char* read_answer_block(ByteSource& source) noexcept {
       break;
     }
     consumed += count;
-    const void* stop = std::memchr(answer.read_position(), kEndOfData, count);
-    if (stop != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(stop) - answer.read_position());
     if (!answer.take_read(count)) break;
-    if (stop != nullptr) {
-      answer.end_of_data();
-      break;
-    }
   }
   return answer.release();
 }
