@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "line_end_scan.h"
 #include "result_file_cases.h"
 
 namespace tekvo::test {
@@ -70,6 +73,58 @@ TEST(ReadAnswerBlock, LinesLongerThanTheLargestReadReplaceEachOther) {
       SplitSource source(bytes, read_size, tells_size);
       EXPECT_EQ(block_bytes(read_answer_block(source), second.size() + 1), second + '\0')
           << "reads of " << read_size << (tells_size ? ", size told" : "");
+    }
+  }
+}
+
+TEST(LineEndScan, EachWayFindsTheFirstLineFeedOrEndOfDataAtEveryOffsetAndAlignment) {
+  using Scan = const char* (*)(const char*, const char*) noexcept;
+  std::vector<std::pair<const char*, Scan>> scans{{"words", line_end_scan::find_by_words}};
+#if defined(TEKVO_LINE_END_SCAN_SSE2)
+  scans.emplace_back("sse2", line_end_scan::find_by_sse2);
+#endif
+  // Bytes one bit away from LF, from 0x1A or from zero, which a word or
+  // vector compare must not take for either.
+  const std::string look_alikes = "\x0B\x08\x8A\x1B\x18\x9A\x0E\x1E\x01\xFF\x80\x7F\x4A\x2A\x3A\x0D";
+  std::string buffer(16 + 80, '\0');
+  for (const auto& [name, scan] : scans) {
+    for (std::size_t alignment = 0; alignment < 16; ++alignment) {
+      for (std::size_t size = 0; size <= 72; ++size) {
+        char* const from = buffer.data() + alignment;
+        for (std::size_t i = 0; i < size; ++i) from[i] = look_alikes[(i + alignment) % look_alikes.size()];
+        EXPECT_EQ(scan(from, from + size), from + size) << name << ": none in " << size << " at " << alignment;
+        for (std::size_t at = 0; at < size; ++at) {
+          for (const char wanted : {'\n', '\x1A'}) {
+            const char kept = from[at];
+            from[at] = wanted;
+            // A second one further on must not be found instead.
+            if (at + 5 < size) from[at + 5] = '\n';
+            EXPECT_EQ(scan(from, from + size) - from, static_cast<std::ptrdiff_t>(at))
+                << name << ": " << int{wanted} << " at " << at << " of " << size << ", alignment " << alignment;
+            from[at] = kept;
+            if (at + 5 < size) from[at + 5] = look_alikes[(at + 5 + alignment) % look_alikes.size()];
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadAnswerBlock, LineEndsAreFoundAtEveryOffsetAmongBytesThatDifferFromThemByOneBit) {
+  // Lines are scanned many bytes at a time: an LF or a 0x1A must be found at
+  // any offset and alignment, and bytes one bit away from either (or from
+  // zero) must not be taken for them.
+  const std::string look_alikes = "\x0B\x08\x8A\x1B\x18\x9A\x0E\x1E\x01\xFF\x80\x7F\x4A\x2A\x3A";
+  for (std::size_t first = 1; first <= 17; ++first) {
+    for (std::size_t second = 1; second <= 70; ++second) {
+      std::string line;
+      for (std::size_t i = 0; i < second; ++i) line += look_alikes[i % look_alikes.size()];
+      const std::string head = std::string(first, 'a') + "\n" + line;
+      for (const char* end : {"\n\nlater\n", "\x1A" "later\n"}) {
+        SplitSource source(head + end, kReadSize, false);
+        EXPECT_EQ(block_bytes(read_answer_block(source), line.size() + 1), line + '\0')
+            << "first line of " << first << ", second of " << second << (end[0] == '\n' ? ", then LF" : ", then 0x1A");
+      }
     }
   }
 }
