@@ -8,7 +8,7 @@
 namespace tekvo {
 namespace {
 
-using line_end_scan::find_line_end;
+using line_end_scan::visit_line_ends;
 using line_end_scan::kEndOfData;
 
 constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
@@ -55,32 +55,26 @@ class GrowingAnswer {
     const char* const end = block_ + filled_ + count;
     std::size_t last_start = 0;
     std::size_t last_size = 0;
-    bool went_on = true;
-    const char* scan = block_ + filled_;
-    for (const char* found = find_line_end(scan, end); found != end; found = find_line_end(scan, end)) {
-      const auto stop = static_cast<std::size_t>(found - block_);
+    const char* const stopped = visit_line_ends(block_ + filled_, end, [&](const char* found) {
+      const auto at = static_cast<std::size_t>(found - block_);
       if (*found == kEndOfData) {
-        if (stop > line_) {
+        if (at > line_) {
           last_start = line_;
-          last_size = stop - line_;
+          last_size = at - line_;
         }
-        went_on = false;
-        break;
+        return false;
       }
-      std::size_t size = stop - line_;
-      if (size > 0 && block_[stop - 1] == '\r') --size;
-      if (size == 0) {
-        went_on = false;
-        break;
-      }
+      std::size_t size = at - line_;
+      if (size > 0 && block_[at - 1] == '\r') --size;
+      if (size == 0) return false;
       last_start = line_;
       last_size = size;
-      line_ = stop + 1;
-      scan = found + 1;
-    }
+      line_ = at + 1;
+      return true;
+    });
     // Only the last line of this read can be the answer.
     if (last_size > 0) replace_answer(last_start, last_size);
-    if (!went_on) return false;
+    if (stopped != end) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
     const std::size_t unfinished = static_cast<std::size_t>(end - block_) - line_;

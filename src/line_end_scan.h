@@ -33,24 +33,33 @@ constexpr Word matching_bytes(Word word, Word pattern) noexcept {
   return (differences - kByteOnes) & ~differences & kByteHighs;
 }
 
-// The first LF or 0x1A in [from, to), or `to` when there is neither.
-inline const char* find_by_words(const char* from, const char* const to) noexcept {
+inline bool is_line_end(char byte) noexcept { return byte == kLineFeed || byte == kEndOfData; }
+
+// Calls `visit` with each LF or 0x1A in [from, to), in order, until it returns
+// false. Returns the byte it was last given then, or `to`.
+template <typename Visit>
+const char* visit_by_words(const char* from, const char* const to, Visit&& visit) {
   constexpr Word line_feeds = kByteOnes * static_cast<unsigned char>(kLineFeed);
   constexpr Word ends = kByteOnes * static_cast<unsigned char>(kEndOfData);
-  // The words only tell that they hold one; the bytes after them say where.
   while (static_cast<std::size_t>(to - from) >= 2 * sizeof(Word)) {
     Word first = 0;
     Word second = 0;
     std::memcpy(&first, from, sizeof first);
     std::memcpy(&second, from + sizeof first, sizeof second);
+    // The words only tell that they hold one; their bytes say where.
     if ((matching_bytes(first, line_feeds) | matching_bytes(first, ends) | matching_bytes(second, line_feeds) |
          matching_bytes(second, ends)) != 0) {
-      break;
+      for (const char* const next = from + 2 * sizeof(Word); from != next; ++from) {
+        if (is_line_end(*from) && !visit(from)) return from;
+      }
+    } else {
+      from += 2 * sizeof(Word);
     }
-    from += 2 * sizeof(Word);
   }
-  while (from != to && *from != kLineFeed && *from != kEndOfData) ++from;
-  return from;
+  for (; from != to; ++from) {
+    if (is_line_end(*from) && !visit(from)) return from;
+  }
+  return to;
 }
 
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
@@ -64,8 +73,9 @@ inline unsigned lowest_set_bit(unsigned mask) noexcept {
 #endif
 }
 
-// The same, 16 bytes at a time.
-inline const char* find_by_sse2(const char* from, const char* const to) noexcept {
+// The same, 32 bytes at a time.
+template <typename Visit>
+const char* visit_by_sse2(const char* from, const char* const to, Visit&& visit) {
   const __m128i line_feeds = _mm_set1_epi8(kLineFeed);
   const __m128i ends = _mm_set1_epi8(kEndOfData);
   // One bit for each of the 16 bytes at `at` that is either.
@@ -74,27 +84,26 @@ inline const char* find_by_sse2(const char* from, const char* const to) noexcept
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds), _mm_cmpeq_epi8(bytes, ends))));
   };
-  while (to - from >= 32) {
-    const unsigned found = matches(from) | matches(from + 16) << 16;
-    if (found != 0) return from + lowest_set_bit(found);
-    from += 32;
+  for (; to - from >= 32; from += 32) {
+    for (unsigned found = matches(from) | matches(from + 16) << 16; found != 0; found &= found - 1) {
+      const char* const at = from + lowest_set_bit(found);
+      if (!visit(at)) return at;
+    }
   }
-  if (to - from >= 16) {
-    const unsigned found = matches(from);
-    if (found != 0) return from + lowest_set_bit(found);
-    from += 16;
+  for (; from != to; ++from) {
+    if (is_line_end(*from) && !visit(from)) return from;
   }
-  while (from != to && *from != kLineFeed && *from != kEndOfData) ++from;
-  return from;
+  return to;
 }
 #endif
 
-// The first LF or 0x1A in [from, to), or `to`, by the fastest way this target has.
-inline const char* find_line_end(const char* from, const char* to) noexcept {
+// visit_by_words or visit_by_sse2, the fastest this target has.
+template <typename Visit>
+const char* visit_line_ends(const char* from, const char* to, Visit&& visit) {
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
-  return find_by_sse2(from, to);
+  return visit_by_sse2(from, to, visit);
 #else
-  return find_by_words(from, to);
+  return visit_by_words(from, to, visit);
 #endif
 }
 
