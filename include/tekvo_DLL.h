@@ -21,9 +21,11 @@
  *     {"code": "-3"}   the result file held no answer line
  * Each comes with a notice on standard output, in GBK, ending in CR LF:
  * "文件打开失败！" with -2, "数据为空" with -3. Nothing else is written there.
- * In the one case where not even the answer's block can be allocated, the call
- * returns a one-byte block holding the empty text, released the same way; if
- * that byte cannot be allocated either, the process is ended.
+ * Out of memory: a call that cannot grow the block while it reads an answer
+ * returns the last complete line it had read, or {"code": "-3"}; one whose
+ * status text's block cannot be allocated returns a one-byte block holding the
+ * empty text, released the same way; if not even that byte can be allocated,
+ * the process is ended (a call never returns null).
  *
  * Blocking: a call returns only after the tool has ended; there is no time-out.
  * When the tool is missing, Windows' shell may show its own error message, and
@@ -42,7 +44,8 @@
 
 #if defined(_WIN32)
 #  if defined(TEKVO_DLL_BUILD)
-#    define TEKVO_API __declspec(dllexport)
+/*   The DLL's .def file names the exports and their ordinals. */
+#    define TEKVO_API
 #  else
 #    define TEKVO_API __declspec(dllimport)
 #  endif

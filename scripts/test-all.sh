@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests every preset:
-# the native core, the same under ASan and UBSan, and the 32-bit Windows DLL
-# under Wine; then the static analysis and a bounded run of each fuzzer.
-# Exits non-zero on the first failure.
+# the native core, the same under ASan and UBSan, the 32-bit Windows DLL under
+# Wine, the 64-bit one, and the 32-bit one built with clang; then the static
+# analysis and a bounded run of each fuzzer. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-presets=(${TEKVO_PRESETS:-native asan win32})
+presets=(${TEKVO_PRESETS:-native asan win32 win64 win32-clang})
 for preset in "${presets[@]}"; do
   echo "=== ${preset} ==="
   cmake --preset "${preset}" >/dev/null

@@ -73,7 +73,7 @@ void release_answer_block(char* block) noexcept;
 // page, converted to UTF-16 (without the terminator). A conversion that yields
 // nothing appends nothing. Converts in place at the end of `text`, so a caller
 // that has reserved room gets no copy. Throws std::bad_alloc when memory runs
-// out.
+// out, std::length_error when the text is too long to convert.
 void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length);
 
 // --- The export tool ---------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace tekvo::platform {
 namespace {
@@ -88,7 +89,10 @@ void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::
   // convert a long argument twice. A code page that needs more room still
   // gets it.
   const std::size_t bytes = length;
-  if (bytes >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return;
+  // Past what the conversion can take the argument cannot be passed on
+  // unchanged: the call then starts no tool, as for any other composing failure.
+  if (bytes >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::length_error("argument too long to convert");
   const std::size_t start = text.size();
   text.resize(start + bytes + 1);
   int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),

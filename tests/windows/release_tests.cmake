@@ -1,0 +1,53 @@
+# The release pieces under Wine.
+add_executable(stand_in_answers_test stand_in_answers_test.cpp)
+target_link_libraries(stand_in_answers_test PRIVATE tekvo_DLL GTest::gtest_main)
+add_dependencies(stand_in_answers_test tekvo_exp_cmd)
+add_test(NAME stand_in_answers COMMAND stand_in_answers_test)
+set_tests_properties(stand_in_answers PROPERTIES FIXTURES_REQUIRED wine)
+
+# The version resource, read back from the DLL beside the test program.
+add_executable(version_resource_test version_resource_test.cpp)
+target_link_libraries(version_resource_test PRIVATE version GTest::gtest_main)
+target_compile_definitions(version_resource_test PRIVATE
+  TEKVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  TEKVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  TEKVO_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  TEKVO_VERSION_TEXT=L"${PROJECT_VERSION}"
+  TEKVO_DESCRIPTION_TEXT=L"${PROJECT_DESCRIPTION}")
+add_dependencies(version_resource_test tekvo_DLL)
+add_test(NAME version_resource COMMAND version_resource_test)
+set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
+
+# The C example linked against each import library, and, in the GCC builds,
+# the MSVC one with lld too (the clang build links with lld throughout); each
+# run as a host runs it.
+find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
+set(query_example_links "mingw_import\;tekvo_DLL\;" "msvc_import\;${TEKVO_MSVC_IMPORT_LIBRARY}\;")
+if(TEKVO_LLD AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
+  list(APPEND query_example_links "msvc_import_lld\;${TEKVO_MSVC_IMPORT_LIBRARY}\;-fuse-ld=lld")
+endif()
+foreach(link IN LISTS query_example_links)
+  list(GET link 0 name)
+  list(GET link 1 import_library)
+  list(GET link 2 linker_option)
+  set(program query_example_${name})
+  add_executable(${program} ${CMAKE_SOURCE_DIR}/examples/c/query_example.c)
+  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(${program} PRIVATE ${import_library})
+  target_link_options(${program} PRIVATE ${linker_option})
+  add_dependencies(${program} tekvo_DLL tekvo_exp_cmd)
+  if(TARGET tekvo_DLL_msvc_import_library)
+    add_dependencies(${program} tekvo_DLL_msvc_import_library)
+  endif()
+  add_test(NAME ${program}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_in_fresh_directory.sh ${TEKVO_WINEPREFIX}
+            ${CMAKE_CURRENT_BINARY_DIR}/${program}.work $<TARGET_FILE:tekvo_exp_cmd> $<TARGET_FILE:${program}>)
+  set_tests_properties(${program} PROPERTIES FIXTURES_REQUIRED wine
+    PASS_REGULAR_EXPRESSION "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
+endforeach()
+
+# The release ZIP, made from the install rules as scripts/package.sh makes it.
+add_test(NAME release_package
+  COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release_package.work -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_release_package.cmake)

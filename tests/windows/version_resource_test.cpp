@@ -1,0 +1,66 @@
+// The DLL's version resource, read back as an installer or Explorer reads it.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring dll_path() {
+  wchar_t path[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring directory(path, size);
+  return directory.substr(0, directory.find_last_of(L'\\') + 1) + L"tekvo_DLL.dll";
+}
+
+class VersionResource : public testing::Test {
+ protected:
+  void SetUp() override {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(dll_path().c_str(), &ignored);
+    ASSERT_NE(size, 0u) << "no version resource, error " << GetLastError();
+    block_.resize(size);
+    ASSERT_TRUE(GetFileVersionInfoW(dll_path().c_str(), 0, size, block_.data()));
+  }
+
+  std::wstring text(const wchar_t* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(block_.data(), key.c_str(), &value, &length) || length == 0) return L"(missing)";
+    return std::wstring(static_cast<const wchar_t*>(value), length - 1);  // length counts the NUL
+  }
+
+  std::vector<unsigned char> block_;
+};
+
+TEST_F(VersionResource, FixedPartGivesTheProjectVersionOfADll) {
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block_.data(), L"\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
+  const DWORD high = MAKELONG(TEKVO_VERSION_MINOR, TEKVO_VERSION_MAJOR);
+  const DWORD low = MAKELONG(0, TEKVO_VERSION_PATCH);
+  EXPECT_EQ(fixed.dwFileVersionMS, high);
+  EXPECT_EQ(fixed.dwFileVersionLS, low);
+  EXPECT_EQ(fixed.dwProductVersionMS, high);
+  EXPECT_EQ(fixed.dwProductVersionLS, low);
+  EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_DLL));
+}
+
+TEST_F(VersionResource, TextsNameTheFileItsVersionAndWhatItIs) {
+  EXPECT_EQ(text(L"FileVersion"), TEKVO_VERSION_TEXT);
+  EXPECT_EQ(text(L"ProductVersion"), TEKVO_VERSION_TEXT);
+  EXPECT_EQ(text(L"ProductName"), L"tekvo_DLL");
+  EXPECT_EQ(text(L"OriginalFilename"), L"tekvo_DLL.dll");
+  EXPECT_EQ(text(L"FileDescription"), TEKVO_DESCRIPTION_TEXT);
+}
+
+}  // namespace
