@@ -17,9 +17,9 @@ constexpr unsigned char kQuote = 4 | kNeedsQuotes;
 struct QuotingClasses {
   unsigned char of[0x80] = {};
   constexpr QuotingClasses() {
-    of[' '] = of['\t'] = of['\n'] = of['\v'] = kNeedsQuotes;
-    of['"'] = kQuote;
-    of['\\'] = kBackslash;
+    of[u' '] = of[u'\t'] = of[u'\n'] = of[u'\v'] = kNeedsQuotes;
+    of[u'"'] = kQuote;
+    of[u'\\'] = kBackslash;
   }
 };
 constexpr QuotingClasses kQuotingClasses;
