@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "line_end_scan.h"
+
 namespace tekvo {
 namespace {
 
-constexpr char kEndOfData = 0x1A;
+using line_end_scan::visit_line_ends;
+using line_end_scan::kEndOfData;
+
 constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 // Past this, the size of the data says nothing useful about the room a line
 // may need (and would not fit a 32-bit address space).
@@ -43,32 +47,37 @@ class GrowingAnswer {
   char* read_position() noexcept { return block_ + filled_; }
   std::size_t filled() const noexcept { return filled_; }
 
-  // Splits `count` newly read bytes into lines. Returns false once an empty
-  // line has been met: nothing after it counts.
+  // Splits `count` newly read bytes into lines. Returns false once the data
+  // has ended for the answer rule: at an empty line, after which nothing
+  // counts, or at a 0x1A, before which an unfinished line counts like any
+  // other.
   bool take_read(std::size_t count) noexcept {
-    const std::size_t end = filled_ + count;
+    const char* const end = block_ + filled_ + count;
     std::size_t last_start = 0;
     std::size_t last_size = 0;
-    bool went_on = true;
-    std::size_t scan = filled_;
-    while (const void* found = std::memchr(block_ + scan, '\n', end - scan)) {
-      const auto line_feed = static_cast<std::size_t>(static_cast<const char*>(found) - block_);
-      std::size_t size = line_feed - line_;
-      if (size > 0 && block_[line_feed - 1] == '\r') --size;
-      if (size == 0) {
-        went_on = false;
-        break;
+    const char* const stopped = visit_line_ends(block_ + filled_, end, [&](const char* found) {
+      const auto at = static_cast<std::size_t>(found - block_);
+      if (*found == kEndOfData) {
+        if (at > line_) {
+          last_start = line_;
+          last_size = at - line_;
+        }
+        return false;
       }
+      std::size_t size = at - line_;
+      if (size > 0 && block_[at - 1] == '\r') --size;
+      if (size == 0) return false;
       last_start = line_;
       last_size = size;
-      line_ = scan = line_feed + 1;
-    }
-    // Only the last complete line of this read can be the answer.
+      line_ = at + 1;
+      return true;
+    });
+    // Only the last line of this read can be the answer.
     if (last_size > 0) replace_answer(last_start, last_size);
-    if (!went_on) return false;
+    if (stopped != end) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
-    const std::size_t unfinished = end - line_;
+    const std::size_t unfinished = static_cast<std::size_t>(end - block_) - line_;
     if (line_ != answer_) std::memmove(block_ + answer_, block_ + line_, unfinished);
     line_ = answer_;
     filled_ = answer_ + unfinished;
@@ -143,13 +152,7 @@ char* read_answer_block(ByteSource& source) noexcept {
       break;
     }
     consumed += count;
-    const void* stop = std::memchr(answer.read_position(), kEndOfData, count);
-    if (stop != nullptr) count = static_cast<std::size_t>(static_cast<const char*>(stop) - answer.read_position());
     if (!answer.take_read(count)) break;
-    if (stop != nullptr) {
-      answer.end_of_data();
-      break;
-    }
   }
   return answer.release();
 }

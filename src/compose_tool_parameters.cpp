@@ -8,20 +8,36 @@
 namespace tekvo {
 namespace {
 
+// What a unit below 0x80 means for quoting: it makes the argument need
+// quotes, it is a backslash, it is a quote (counted in the bits from 2 up).
+constexpr unsigned char kNeedsQuotes = 1;
+constexpr unsigned char kBackslash = 2;
+constexpr unsigned char kQuote = 4 | kNeedsQuotes;
+
+struct QuotingClasses {
+  unsigned char of[0x80] = {};
+  constexpr QuotingClasses() {
+    of[u' '] = of[u'\t'] = of[u'\n'] = of[u'\v'] = kNeedsQuotes;
+    of[u'"'] = kQuote;
+    of[u'\\'] = kBackslash;
+  }
+};
+constexpr QuotingClasses kQuotingClasses;
+
 // The length of `argument` as it is written on the command line.
 std::size_t quoted_length(std::u16string_view argument) {
-  // First a pass without branches, which runs fast over long arguments and
-  // settles the common cases: nothing to quote, or no backslash to count.
-  unsigned special = argument.empty() ? 1 : 0;
-  unsigned backslash = 0;
+  // First a pass without branches on the units, one table look-up each, which
+  // runs fast over long arguments and settles the common cases: nothing to
+  // quote, or no backslash to count.
+  unsigned classes = argument.empty() ? kNeedsQuotes : 0;
   std::size_t quotes = 0;
   for (const char16_t c : argument) {
-    special |= static_cast<unsigned>(c == u' ') | static_cast<unsigned>(c == u'\t') |
-               static_cast<unsigned>(c == u'\n') | static_cast<unsigned>(c == u'\v') |
-               static_cast<unsigned>(c == u'"');
-    backslash |= static_cast<unsigned>(c == u'\\');
-    quotes += static_cast<std::size_t>(c == u'"');
+    const unsigned of = c < 0x80 ? kQuotingClasses.of[c] : 0;
+    classes |= of;
+    quotes += of >> 2;
   }
+  const unsigned special = classes & kNeedsQuotes;
+  const unsigned backslash = classes & kBackslash;
   if (special == 0) return argument.size();
   std::size_t length = argument.size() + quotes + 2;
   if (backslash == 0) return length;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "line_end_scan.h"
 #include "result_file_cases.h"
 
 namespace tekvo::test {
@@ -70,6 +72,84 @@ TEST(ReadAnswerBlock, LinesLongerThanTheLargestReadReplaceEachOther) {
       SplitSource source(bytes, read_size, tells_size);
       EXPECT_EQ(block_bytes(read_answer_block(source), second.size() + 1), second + '\0')
           << "reads of " << read_size << (tells_size ? ", size told" : "");
+    }
+  }
+}
+
+// Where a way of scanning finds LF and 0x1A in [from, to): every one, or,
+// when it is stopped at the first, where it says it stopped.
+template <bool kStopAtFirst, typename Scan>
+std::vector<std::ptrdiff_t> line_ends_found(Scan scan, const char* from, const char* to) {
+  std::vector<std::ptrdiff_t> found;
+  const char* const stopped = scan(from, to, [&](const char* at) {
+    found.push_back(at - from);
+    return !kStopAtFirst;
+  });
+  if (kStopAtFirst) found.push_back(stopped - from);
+  return found;
+}
+
+TEST(LineEndScan, EachWayFindsEveryLineFeedAndEndOfDataAtEveryOffsetAndAlignment) {
+  const auto by_words = [](const char* from, const char* to, auto&& visit) {
+    return line_end_scan::visit_by_words(from, to, visit);
+  };
+#if defined(TEKVO_LINE_END_SCAN_SSE2)
+  const auto by_sse2 = [](const char* from, const char* to, auto&& visit) {
+    return line_end_scan::visit_by_sse2(from, to, visit);
+  };
+#else
+  const auto by_sse2 = by_words;
+#endif
+  // Bytes one bit away from LF, from 0x1A or from zero, which a word or
+  // vector compare must not take for either.
+  const std::string look_alikes = "\x0B\x08\x8A\x1B\x18\x9A\x0E\x1E\x01\xFF\x80\x7F\x4A\x2A\x3A\x0D";
+  std::string buffer(16 + 80, '\0');
+  for (std::size_t alignment = 0; alignment < 16; ++alignment) {
+    for (std::size_t size = 0; size <= 72; ++size) {
+      char* const from = buffer.data() + alignment;
+      for (std::size_t i = 0; i < size; ++i) from[i] = look_alikes[(i + alignment) % look_alikes.size()];
+      for (std::size_t at = 0; at <= size; ++at) {
+        // One at `at` (none when it is `size`) and one more 5 bytes on.
+        std::vector<std::ptrdiff_t> expected;
+        if (at < size) {
+          from[at] = at % 2 == 0 ? '\n' : '\x1A';
+          expected.push_back(static_cast<std::ptrdiff_t>(at));
+        }
+        if (at + 5 < size) {
+          from[at + 5] = '\n';
+          expected.push_back(static_cast<std::ptrdiff_t>(at + 5));
+        }
+        const std::vector<std::ptrdiff_t> first{at < size ? static_cast<std::ptrdiff_t>(at)
+                                                          : static_cast<std::ptrdiff_t>(size)};
+        std::vector<std::ptrdiff_t> first_visited = expected.empty() ? std::vector<std::ptrdiff_t>{} : first;
+        first_visited.insert(first_visited.end(), first.begin(), first.end());
+        const std::string where = " at " + std::to_string(at) + " of " + std::to_string(size) + ", alignment " +
+                                  std::to_string(alignment);
+        EXPECT_EQ(line_ends_found<false>(by_words, from, from + size), expected) << "words" << where;
+        EXPECT_EQ(line_ends_found<false>(by_sse2, from, from + size), expected) << "sse2" << where;
+        EXPECT_EQ(line_ends_found<true>(by_words, from, from + size), first_visited) << "words" << where;
+        EXPECT_EQ(line_ends_found<true>(by_sse2, from, from + size), first_visited) << "sse2" << where;
+        for (std::size_t i = 0; i < size; ++i) from[i] = look_alikes[(i + alignment) % look_alikes.size()];
+      }
+    }
+  }
+}
+
+TEST(ReadAnswerBlock, LineEndsAreFoundAtEveryOffsetAmongBytesThatDifferFromThemByOneBit) {
+  // Lines are scanned many bytes at a time: an LF or a 0x1A must be found at
+  // any offset and alignment, and bytes one bit away from either (or from
+  // zero) must not be taken for them.
+  const std::string look_alikes = "\x0B\x08\x8A\x1B\x18\x9A\x0E\x1E\x01\xFF\x80\x7F\x4A\x2A\x3A";
+  for (std::size_t first = 1; first <= 17; ++first) {
+    for (std::size_t second = 1; second <= 70; ++second) {
+      std::string line;
+      for (std::size_t i = 0; i < second; ++i) line += look_alikes[i % look_alikes.size()];
+      const std::string head = std::string(first, 'a') + "\n" + line;
+      for (const char* end : {"\n\nlater\n", "\x1A" "later\n"}) {
+        SplitSource source(head + end, kReadSize, false);
+        EXPECT_EQ(block_bytes(read_answer_block(source), line.size() + 1), line + '\0')
+            << "first line of " << first << ", second of " << second << (end[0] == '\n' ? ", then LF" : ", then 0x1A");
+      }
     }
   }
 }
