@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "collect_result.h"
+#include "baselines.h"
 #include "collection_cases.h"
 #include "comparison.h"
 #include "compose_tool_parameters.h"
@@ -34,76 +35,39 @@
 namespace tekvo::bench {
 namespace {
 
-constexpr std::size_t kBaselineReadSize = 1024 * 1024;
-
 // The library's answer for the file at `path`: the length of the answer it
 // found, 0 for none.
 std::size_t library_answer(const std::string& path) {
   platform::ResultFile file{true, open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.handle < 0) return 0;
-  char* block = read_answer_block(file);
-  platform::close_result_file(file);
-  if (block == nullptr) return 0;
-  const std::size_t length = std::strlen(block);
-  platform::release_answer_block(block);
-  return length;
+  return library_answer_of(file);
 }
 
-// The least any reader must do: read() in large blocks and find each LF with
-// memchr, stopping at the first empty line. Returns the lines seen.
+// read() into `buffer`, 0 at the end or on failure.
+std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
+  const ssize_t got = read(fd, buffer, capacity);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 std::size_t read_memchr_baseline(const std::string& path) {
-  static std::vector<char> buffer(kBaselineReadSize);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::size_t lines = 0;
-  bool line_started = false;
-  for (;;) {
-    const ssize_t got = read(fd, buffer.data(), buffer.size());
-    if (got <= 0) break;
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      const char* line_feed = static_cast<const char*>(found);
-      if (line_feed == p && !line_started) {
-        close(fd);
-        return lines;
-      }
-      ++lines;
-      line_started = false;
-      p = line_feed + 1;
-    }
-    if (p != end) line_started = true;
-  }
+  const std::size_t lines =
+      count_lines_in_blocks([fd](char* buffer, std::size_t capacity) { return read_some(fd, buffer, capacity); });
   close(fd);
   return lines;
 }
 
-// What any reader that returns a line as long as the file must do as well:
-// read it into one fresh block, found with memchr. Returns the bytes read.
 std::size_t read_into_block_baseline(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
   fstat(fd, &status);
-  const auto size = static_cast<std::size_t>(status.st_size);
-  char* block = static_cast<char*>(std::malloc(size + 1));
-  std::size_t filled = 0;
-  for (;;) {
-    const ssize_t got = read(fd, block + filled, std::min(kBaselineReadSize, size + 1 - filled));
-    if (got <= 0) break;
-    benchmark::DoNotOptimize(std::memchr(block + filled, '\n', static_cast<std::size_t>(got)));
-    filled += static_cast<std::size_t>(got);
-  }
+  const auto size = static_cast<std::size_t>(status.st_size) + 1;
+  char* block = static_cast<char*>(std::malloc(size));
+  const std::size_t filled =
+      read_into_block(block, size, [fd](char* buffer, std::size_t capacity) { return read_some(fd, buffer, capacity); });
   close(fd);
   std::free(block);
   return filled;
-}
-
-// The obvious reader: the same answer rule over std::getline.
-std::size_t getline_baseline(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::string answer;
-  while (std::getline(in, line) && !line.empty()) answer = line;
-  return answer.size();
 }
 
 // Four arguments of 10 MB each: plain text, all double quotes, all

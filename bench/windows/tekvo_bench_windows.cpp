@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "collect_result.h"
+#include "baselines.h"
 #include "collection_cases.h"
 #include "comparison.h"
 #include "compose_tool_parameters.h"
@@ -39,8 +40,6 @@
 
 namespace tekvo::bench {
 namespace {
-
-constexpr DWORD kBaselineReadSize = 1024 * 1024;
 
 double now() {
   static const double frequency = [] {
@@ -73,71 +72,35 @@ HANDLE open_for_reading(const std::string& path) {
 std::size_t library_answer(const std::string& path) {
   const HANDLE handle = open_for_reading(path);
   if (handle == INVALID_HANDLE_VALUE) return 0;
-  platform::ResultFile file{true, reinterpret_cast<std::intptr_t>(handle)};
-  char* block = read_answer_block(file);
-  platform::close_result_file(file);
-  if (block == nullptr) return 0;
-  const std::size_t length = std::strlen(block);
-  platform::release_answer_block(block);
-  return length;
+  return library_answer_of(platform::ResultFile{true, reinterpret_cast<std::intptr_t>(handle)});
 }
 
-// The least any reader must do: ReadFile in large blocks and find each LF
-// with memchr, stopping at the first empty line. Returns the lines seen.
+// ReadFile into `buffer`, 0 at the end or on failure.
+std::size_t read_some(HANDLE handle, char* buffer, std::size_t capacity) {
+  DWORD got = 0;
+  const auto request = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+  return ReadFile(handle, buffer, request, &got, nullptr) ? got : 0;
+}
+
 std::size_t read_memchr_baseline(const std::string& path) {
-  static std::vector<char> buffer(kBaselineReadSize);
   const HANDLE handle = open_for_reading(path);
-  std::size_t lines = 0;
-  bool line_started = false;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(handle, buffer.data(), kBaselineReadSize, &got, nullptr) || got == 0) break;
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      const char* line_feed = static_cast<const char*>(found);
-      if (line_feed == p && !line_started) {
-        CloseHandle(handle);
-        return lines;
-      }
-      ++lines;
-      line_started = false;
-      p = line_feed + 1;
-    }
-    if (p != end) line_started = true;
-  }
+  const std::size_t lines = count_lines_in_blocks(
+      [handle](char* buffer, std::size_t capacity) { return read_some(handle, buffer, capacity); });
   CloseHandle(handle);
   return lines;
 }
 
-// What any reader that returns a line as long as the file must do as well:
-// read it into one fresh block, found with memchr. Returns the bytes read.
 std::size_t read_into_block_baseline(const std::string& path) {
   const HANDLE handle = open_for_reading(path);
   LARGE_INTEGER size{};
   GetFileSizeEx(handle, &size);
-  const auto bytes = static_cast<std::size_t>(size.QuadPart);
-  char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes + 1));
-  std::size_t filled = 0;
-  for (;;) {
-    DWORD got = 0;
-    const auto request = static_cast<DWORD>(std::min<std::size_t>(kBaselineReadSize, bytes + 1 - filled));
-    if (!ReadFile(handle, block + filled, request, &got, nullptr) || got == 0) break;
-    sink = std::memchr(block + filled, '\n', got) != nullptr;
-    filled += got;
-  }
+  const auto bytes = static_cast<std::size_t>(size.QuadPart) + 1;
+  char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, bytes));
+  const std::size_t filled = read_into_block(
+      block, bytes, [handle](char* buffer, std::size_t capacity) { return read_some(handle, buffer, capacity); });
   CloseHandle(handle);
   HeapFree(GetProcessHeap(), 0, block);
   return filled;
-}
-
-// The obvious reader: the same answer rule over std::getline, in text mode.
-std::size_t getline_baseline(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::string answer;
-  while (std::getline(in, line) && !line.empty()) answer = line;
-  return answer.size();
 }
 
 // The working set of this process: now, and at its peak.

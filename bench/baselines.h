@@ -1,0 +1,84 @@
+// The readers the library's answer reader is compared with, shared by the
+// native and the Windows benchmark hosts. Each host hands in its own raw read:
+// `read(buffer, capacity)` returns the bytes read, 0 at the end or on failure.
+#ifndef TEKVO_BENCH_BASELINES_H
+#define TEKVO_BENCH_BASELINES_H
+
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "collect_result.h"
+#include "platform/platform.h"
+
+namespace tekvo::bench {
+
+inline constexpr std::size_t kBaselineReadSize = std::size_t{1024} * 1024;
+
+// Keeps the compiler from dropping work whose result nobody reads.
+inline volatile bool baseline_sink = false;
+
+// The least any reader must do: read in large blocks and find each LF with
+// memchr, stopping at the first empty line. Returns the lines seen.
+template <typename Read>
+std::size_t count_lines_in_blocks(Read&& read) {
+  static std::vector<char> buffer(kBaselineReadSize);
+  std::size_t lines = 0;
+  bool line_started = false;
+  for (;;) {
+    const std::size_t got = read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      const char* line_feed = static_cast<const char*>(found);
+      if (line_feed == p && !line_started) return lines;
+      ++lines;
+      line_started = false;
+      p = line_feed + 1;
+    }
+    if (p != end) line_started = true;
+  }
+  return lines;
+}
+
+// What any reader that returns a line as long as the file must do as well:
+// read it into one fresh block of `capacity` bytes, found with memchr.
+// Returns the bytes read.
+template <typename Read>
+std::size_t read_into_block(char* block, std::size_t capacity, Read&& read) {
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    const std::size_t got = read(block + filled, std::min(kBaselineReadSize, capacity - filled));
+    if (got == 0) break;
+    baseline_sink = std::memchr(block + filled, '\n', got) != nullptr;
+    filled += got;
+  }
+  return filled;
+}
+
+// The obvious reader: the same answer rule over std::getline.
+inline std::size_t getline_baseline(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::string answer;
+  while (std::getline(in, line) && !line.empty()) answer = line;
+  return answer.size();
+}
+
+// The library's answer for an opened result file: the length of the answer it
+// found, 0 for none. Closes the file.
+inline std::size_t library_answer_of(platform::ResultFile file) {
+  char* block = read_answer_block(file);
+  platform::close_result_file(file);
+  if (block == nullptr) return 0;
+  const std::size_t length = std::strlen(block);
+  platform::release_answer_block(block);
+  return length;
+}
+
+}  // namespace tekvo::bench
+
+#endif
