@@ -15,6 +15,7 @@
 
 #include "query_operations.h"
 #include "tekvo_DLL.h"
+#include "windows_test_support.h"
 
 namespace {
 
@@ -108,34 +109,6 @@ Usage measure() {
   return usage;
 }
 
-std::wstring directory_of_this_program() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring directory(path, length);
-  return directory.substr(0, directory.find_last_of(L"\\/") + 1);
-}
-
-// A fresh working directory under the temp directory, holding a copy of the
-// stand-in tool; the process moves into it.
-bool enter_working_directory(std::wstring& directory) {
-  wchar_t temp[MAX_PATH];
-  if (GetTempPathW(MAX_PATH, temp) == 0) return false;
-  directory = std::wstring(temp) + L"tekvo-long-run-" + std::to_wstring(GetCurrentProcessId());
-  // Process ids are reused: a directory left by an earlier run is taken over.
-  if (!CreateDirectoryW(directory.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  const std::wstring tool = directory_of_this_program() + L"tekvo_exp_cmd.exe";
-  return CopyFileW(tool.c_str(), (directory + L"\\tekvo_exp_cmd.exe").c_str(), FALSE) &&
-         SetCurrentDirectoryW(directory.c_str());
-}
-
-void leave_working_directory(const std::wstring& directory) {
-  SetCurrentDirectoryW(directory_of_this_program().c_str());
-  DeleteFileW((directory + L"\\tekvo_exp_cmd.exe").c_str());
-  RemoveDirectoryW((directory + L"\\data").c_str());
-  // The last tool's process may hold the directory for a moment after its end.
-  for (int attempt = 0; attempt < 50 && !RemoveDirectoryW(directory.c_str()); ++attempt) Sleep(100);
-}
-
 // One call: export `call % 10`, arguments shaped and numbered by the call.
 bool run_call(int call) {
   const Export& e = kExports[call % (sizeof kExports / sizeof *kExports)];
@@ -165,21 +138,22 @@ bool run_call(int call) {
 }  // namespace
 
 int main() {
-  std::wstring directory;
-  if (!enter_working_directory(directory)) {
-    std::printf("cannot prepare the working directory\n");
-    return 1;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  int failures = 0;
+  // Usage is measured inside the scope; the directory goes with it.
   Usage after_warm_up;
-  for (int call = 0; call < kCalls && failures < 10; ++call) {
-    if (call == kWarmUpCalls) after_warm_up = measure();
-    if (!run_call(call)) ++failures;
+  Usage at_end;
+  int failures = 0;
+  double seconds = 0;
+  {
+    const tekvo::test::WorkingDirectory directory;
+    directory.install_stand_in();
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < kCalls && failures < 10; ++call) {
+      if (call == kWarmUpCalls) after_warm_up = measure();
+      if (!run_call(call)) ++failures;
+    }
+    at_end = measure();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  const Usage at_end = measure();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  leave_working_directory(directory);
 
   const long handle_change = at_end.handles - after_warm_up.handles;
   const long long private_change = at_end.private_bytes - after_warm_up.private_bytes;

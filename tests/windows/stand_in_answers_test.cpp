@@ -7,59 +7,29 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "result_file_cases.h"
 #include "tekvo_DLL.h"
+#include "windows_test_support.h"
 
+namespace tekvo::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-const char kCannotOpen[] = "{\"code\": \"-2\"}";
-const char kNoAnswer[] = "{\"code\": \"-3\"}";
-
-fs::path program_directory() {
-  wchar_t path[MAX_PATH];
-  const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return fs::path(std::wstring(path, size)).parent_path();
-}
 
 // A fresh working directory holding the stand-in tool and an answers file.
 class ScriptedTool : public testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("tekvo-answers-" + std::to_string(GetCurrentProcessId()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    fs::copy_file(program_directory() / "tekvo_exp_cmd.exe", directory_ / "tekvo_exp_cmd.exe");
-    fs::current_path(directory_);
-  }
-
-  void TearDown() override {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
+  ScriptedTool() { directory_.install_stand_in(); }
 
   static void script(const std::string& answers) {
     std::ofstream("tekvo_exp_cmd.answers", std::ios::binary) << answers;
   }
 
   // The answer of get_nsrjbxx, released as a host must.
-  static std::string query() {
-    char* answer = get_nsrjbxx("91110000600037341L", "2026");
-    std::string text = answer;
-    HeapFree(GetProcessHeap(), 0, answer);
-    return text;
-  }
+  static std::string query() { return take_answer(get_nsrjbxx("91110000600037341L", "2026")); }
 
-  fs::path previous_;
-  fs::path directory_;
+  WorkingDirectory directory_;
 };
 
 struct ScriptCase {
@@ -88,7 +58,7 @@ TEST_F(ScriptedTool, EachScriptGivesItsAnswer) {
     SCOPED_TRACE(c.name);
     script(c.answers);
     EXPECT_EQ(query(), c.expected);
-    EXPECT_FALSE(fs::exists("data/temp.log"));
+    EXPECT_FALSE(directory_.result_file_exists());
   }
 }
 
@@ -100,3 +70,4 @@ TEST_F(ScriptedTool, TheCallWaitsOutTheToolsDelay) {
 }
 
 }  // namespace
+}  // namespace tekvo::test

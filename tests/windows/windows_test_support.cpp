@@ -151,7 +151,13 @@ WorkingDirectory::~WorkingDirectory() {
   fs::current_path(previous_, ignored);
   // A read-only result file would stop the removal.
   SetFileAttributesW((path_ / L"data" / L"temp.log").c_str(), FILE_ATTRIBUTE_NORMAL);
-  fs::remove_all(path_, ignored);
+  // The last tool's process may hold its program file for a moment after its end.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::error_code error;
+    fs::remove_all(path_, error);
+    if (!error) return;
+    Sleep(100);
+  }
 }
 
 void WorkingDirectory::install_probe() const {
