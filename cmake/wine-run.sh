@@ -11,7 +11,14 @@ if [ "$1" = "--init" ]; then
   wineboot -i >/dev/null 2>&1
   exec wineserver -w
 fi
-# Start the prefix's server detached from this test's output: a server that
-# inherits the pipe would keep CTest waiting for it after the test has ended.
-wineserver </dev/null >/dev/null 2>&1 || true
-exec wine "$@"
+# The program's output goes through files: the first program of a prefix also
+# starts Wine's server and system processes, which inherit its output and
+# outlive it, and a caller reading a pipe (CTest) would wait for them.
+output=$(mktemp)
+errors=$(mktemp)
+wine "$@" >"$output" 2>"$errors"
+status=$?
+cat "$output"
+cat "$errors" >&2
+rm -f "$output" "$errors"
+exit $status
