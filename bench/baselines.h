@@ -68,13 +68,18 @@ inline std::size_t getline_baseline(const std::string& path) {
   return answer.size();
 }
 
-// The library's answer for an opened result file: the length of the answer it
-// found, 0 for none. Closes the file.
-inline std::size_t library_answer_of(platform::ResultFile file) {
+// How much of the library's answer a caller looks at: its whole length, or
+// only whether there is one. Timed runs look at no more, since strlen over a
+// long answer costs about as much as finding it.
+enum class AnswerCheck { length, presence };
+
+// The library's answer for an opened result file: its length (1 for any answer
+// when only its presence is checked), 0 for none. Closes the file.
+inline std::size_t library_answer_of(platform::ResultFile file, AnswerCheck check) {
   char* block = read_answer_block(file);
   platform::close_result_file(file);
   if (block == nullptr) return 0;
-  const std::size_t length = std::strlen(block);
+  const std::size_t length = check == AnswerCheck::length ? std::strlen(block) : 1;
   platform::release_answer_block(block);
   return length;
 }

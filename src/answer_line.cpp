@@ -8,8 +8,9 @@
 namespace tekvo {
 namespace {
 
-using line_end_scan::visit_line_ends;
+using line_end_scan::first_nul;
 using line_end_scan::kEndOfData;
+using line_end_scan::visit_line_ends;
 
 constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 // Past this, the size of the data says nothing useful about the room a line
@@ -158,9 +159,7 @@ char* read_answer_block(ByteSource& source) noexcept {
 }
 
 void finish_answer_text(char* block, std::size_t size) noexcept {
-  const void* first_nul = std::memchr(block, '\0', size);
-  const std::size_t text =
-      first_nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(first_nul) - block) : size;
+  const auto text = static_cast<std::size_t>(first_nul(block, block + size) - block);
   std::memset(block + text, 0, size + 1 - text);
 }
 

@@ -1,7 +1,7 @@
 // Finding where a line of the result file ends: at an LF, or at a 0x1A, which
 // ends the data. Both are sought in the same pass, so each byte read is looked
 // at once, and not through the C runtime's memchr, which is a plain byte loop
-// in some runtimes.
+// in some runtimes; the same scan finds where an answer's text ends at a NUL.
 #ifndef TEKVO_LINE_END_SCAN_H
 #define TEKVO_LINE_END_SCAN_H
 
@@ -11,6 +11,16 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define TEKVO_LINE_END_SCAN_SSE2 1
+#define TEKVO_SSE2_FUNCTION
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+// A 32-bit build for any x86 processor: SSE2 is used where the processor has
+// it, which is asked once.
+#define TEKVO_LINE_END_SCAN_SSE2 1
+#define TEKVO_LINE_END_SCAN_SSE2_IF_PRESENT 1
+#define TEKVO_SSE2_FUNCTION __attribute__((target("sse2")))
+#include <cpuid.h>
+#endif
+#if defined(TEKVO_LINE_END_SCAN_SSE2)
 #include <emmintrin.h>
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -21,6 +31,11 @@ namespace tekvo::line_end_scan {
 
 inline constexpr char kLineFeed = '\n';
 inline constexpr char kEndOfData = 0x1A;
+
+template <char kFirst, char kSecond>
+constexpr bool is_either(char byte) noexcept {
+  return byte == kFirst || byte == kSecond;
+}
 
 // Word at a time, for targets without SSE2: a byte of `word` equal to the byte
 // repeated in `pattern` sets the high bit of some byte of the result, and no
@@ -33,36 +48,47 @@ constexpr Word matching_bytes(Word word, Word pattern) noexcept {
   return (differences - kByteOnes) & ~differences & kByteHighs;
 }
 
-inline bool is_line_end(char byte) noexcept { return byte == kLineFeed || byte == kEndOfData; }
-
-// Calls `visit` with each LF or 0x1A in [from, to), in order, until it returns
-// false. Returns the byte it was last given then, or `to`.
-template <typename Visit>
+// Calls `visit` with each byte in [from, to) that is kFirst or kSecond, in
+// order, until it returns false. Returns the byte it was last given then, or
+// `to`.
+template <char kFirst, char kSecond, typename Visit>
 const char* visit_by_words(const char* from, const char* const to, Visit&& visit) {
-  constexpr Word line_feeds = kByteOnes * static_cast<unsigned char>(kLineFeed);
-  constexpr Word ends = kByteOnes * static_cast<unsigned char>(kEndOfData);
+  constexpr Word firsts = kByteOnes * static_cast<unsigned char>(kFirst);
+  constexpr Word seconds = kByteOnes * static_cast<unsigned char>(kSecond);
   while (static_cast<std::size_t>(to - from) >= 2 * sizeof(Word)) {
     Word first = 0;
     Word second = 0;
     std::memcpy(&first, from, sizeof first);
     std::memcpy(&second, from + sizeof first, sizeof second);
     // The words only tell that they hold one; their bytes say where.
-    if ((matching_bytes(first, line_feeds) | matching_bytes(first, ends) | matching_bytes(second, line_feeds) |
-         matching_bytes(second, ends)) != 0) {
+    if ((matching_bytes(first, firsts) | matching_bytes(first, seconds) | matching_bytes(second, firsts) |
+         matching_bytes(second, seconds)) != 0) {
       for (const char* const next = from + 2 * sizeof(Word); from != next; ++from) {
-        if (is_line_end(*from) && !visit(from)) return from;
+        if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
       }
     } else {
       from += 2 * sizeof(Word);
     }
   }
   for (; from != to; ++from) {
-    if (is_line_end(*from) && !visit(from)) return from;
+    if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
   }
   return to;
 }
 
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
+inline bool sse2_present() noexcept {
+#if defined(TEKVO_LINE_END_SCAN_SSE2_IF_PRESENT)
+  static const bool present = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
+  }();
+  return present;
+#else
+  return true;
+#endif
+}
+
 inline unsigned lowest_set_bit(unsigned mask) noexcept {
 #if defined(_MSC_VER)
   unsigned long index = 0;
@@ -73,38 +99,50 @@ inline unsigned lowest_set_bit(unsigned mask) noexcept {
 #endif
 }
 
-// The same, 32 bytes at a time.
-template <typename Visit>
-const char* visit_by_sse2(const char* from, const char* const to, Visit&& visit) {
-  const __m128i line_feeds = _mm_set1_epi8(kLineFeed);
-  const __m128i ends = _mm_set1_epi8(kEndOfData);
-  // One bit for each of the 16 bytes at `at` that is either.
-  const auto matches = [&](const char* at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, line_feeds), _mm_cmpeq_epi8(bytes, ends))));
-  };
+// One bit for each of the 16 bytes at `at` that is either byte.
+TEKVO_SSE2_FUNCTION inline unsigned matching_bytes(const char* at, __m128i firsts, __m128i seconds) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, firsts), _mm_cmpeq_epi8(bytes, seconds))));
+}
+
+// The same, 32 bytes at a time; only where sse2_present().
+template <char kFirst, char kSecond, typename Visit>
+TEKVO_SSE2_FUNCTION const char* visit_by_sse2(const char* from, const char* const to, Visit&& visit) {
+  const __m128i firsts = _mm_set1_epi8(kFirst);
+  const __m128i seconds = _mm_set1_epi8(kSecond);
   for (; to - from >= 32; from += 32) {
-    for (unsigned found = matches(from) | matches(from + 16) << 16; found != 0; found &= found - 1) {
+    for (unsigned found = matching_bytes(from, firsts, seconds) | matching_bytes(from + 16, firsts, seconds) << 16;
+         found != 0; found &= found - 1) {
       const char* const at = from + lowest_set_bit(found);
       if (!visit(at)) return at;
     }
   }
   for (; from != to; ++from) {
-    if (is_line_end(*from) && !visit(from)) return from;
+    if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
   }
   return to;
 }
 #endif
 
-// visit_by_words or visit_by_sse2, the fastest this target has.
+// visit_by_words or visit_by_sse2, the fastest this processor has.
+template <char kFirst, char kSecond, typename Visit>
+const char* visit_either(const char* from, const char* to, Visit&& visit) {
+#if defined(TEKVO_LINE_END_SCAN_SSE2)
+  if (sse2_present()) return visit_by_sse2<kFirst, kSecond>(from, to, visit);
+#endif
+  return visit_by_words<kFirst, kSecond>(from, to, visit);
+}
+
+// Each LF or 0x1A, as visit_by_words gives them.
 template <typename Visit>
 const char* visit_line_ends(const char* from, const char* to, Visit&& visit) {
-#if defined(TEKVO_LINE_END_SCAN_SSE2)
-  return visit_by_sse2(from, to, visit);
-#else
-  return visit_by_words(from, to, visit);
-#endif
+  return visit_either<kLineFeed, kEndOfData>(from, to, visit);
+}
+
+// The first NUL in [from, to), or `to`.
+inline const char* first_nul(const char* from, const char* to) {
+  return visit_either<'\0', '\0'>(from, to, [](const char*) { return false; });
 }
 
 }  // namespace tekvo::line_end_scan

@@ -35,12 +35,11 @@
 namespace tekvo::bench {
 namespace {
 
-// The library's answer for the file at `path`: the length of the answer it
-// found, 0 for none.
-std::size_t library_answer(const std::string& path) {
+// The library's answer for the file at `path`, as library_answer_of gives it.
+std::size_t library_answer(const std::string& path, AnswerCheck check) {
   platform::ResultFile file{true, open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.handle < 0) return 0;
-  return library_answer_of(file);
+  return library_answer_of(file, check);
 }
 
 // read() into `buffer`, 0 at the end or on failure.
@@ -159,7 +158,7 @@ int run(int argc, char** argv) {
   if (!options.peak_memory_case.empty()) {
     for (const CollectionCase& c : cases) {
       if (c.name == options.peak_memory_case) {
-        if (library_answer(case_path(options.directory, c)) != c.answer_length()) return 1;
+        if (library_answer(case_path(options.directory, c), AnswerCheck::length) != c.answer_length()) return 1;
         std::printf("%.0f\n", own_peak_memory());
         return 0;
       }
@@ -201,7 +200,7 @@ int run(int argc, char** argv) {
       const benchmark::IterationCount n = options.smoke ? 4 : repeats(c.leading_empty > 0 ? kMiB : c.size());
       benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/library" + suffix).c_str(),
                                    [path](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(library_answer(path));
+                                     for (auto _ : state) benchmark::DoNotOptimize(library_answer(path, AnswerCheck::presence));
                                    })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_memchr" + suffix).c_str(),
                                    [path](benchmark::State& state) {

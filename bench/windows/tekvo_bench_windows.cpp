@@ -67,12 +67,11 @@ HANDLE open_for_reading(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The library's answer for the file at `path`: the length of the answer it
-// found, 0 for none.
-std::size_t library_answer(const std::string& path) {
+// The library's answer for the file at `path`, as library_answer_of gives it.
+std::size_t library_answer(const std::string& path, AnswerCheck check) {
   const HANDLE handle = open_for_reading(path);
   if (handle == INVALID_HANDLE_VALUE) return 0;
-  return library_answer_of(platform::ResultFile{true, reinterpret_cast<std::intptr_t>(handle)});
+  return library_answer_of(platform::ResultFile{true, reinterpret_cast<std::intptr_t>(handle)}, check);
 }
 
 // ReadFile into `buffer`, 0 at the end or on failure.
@@ -152,7 +151,7 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
     Timings block_reader, obvious_reader, fresh_block_reader;
     for (int r = 0; r < runs; ++r) {
-      const double library = seconds([&] { sink = library_answer(path); }, repeats);
+      const double library = seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats);
       block_reader.subject.push_back(library);
       obvious_reader.subject.push_back(library);
       block_reader.baseline.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
@@ -311,7 +310,7 @@ int run(int argc, wchar_t** argv) {
     for (const CollectionCase& c : cases) {
       if (c.name != options.peak_memory_case) continue;
       const SIZE_T before = memory_counters().WorkingSetSize;
-      if (library_answer(case_path(options.directory, c)) != c.answer_length()) return 1;
+      if (library_answer(case_path(options.directory, c), AnswerCheck::length) != c.answer_length()) return 1;
       std::printf("%.0f\n", static_cast<double>(memory_counters().PeakWorkingSetSize - before));
       return 0;
     }

@@ -89,19 +89,23 @@ std::vector<std::ptrdiff_t> line_ends_found(Scan scan, const char* from, const c
   return found;
 }
 
-TEST(LineEndScan, EachWayFindsEveryLineFeedAndEndOfDataAtEveryOffsetAndAlignment) {
+// Runs every way of scanning for kFirst or kSecond over every offset, size and
+// alignment, among bytes one bit away from LF, from 0x1A or from zero, which a
+// word or vector compare must not take for either. `check_first` is also given
+// each case's first find, or the size when there is none.
+template <char kFirst, char kSecond, typename CheckFirst>
+void check_every_offset_and_alignment(CheckFirst check_first) {
   const auto by_words = [](const char* from, const char* to, auto&& visit) {
-    return line_end_scan::visit_by_words(from, to, visit);
+    return line_end_scan::visit_by_words<kFirst, kSecond>(from, to, visit);
   };
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
+  ASSERT_TRUE(line_end_scan::sse2_present());
   const auto by_sse2 = [](const char* from, const char* to, auto&& visit) {
-    return line_end_scan::visit_by_sse2(from, to, visit);
+    return line_end_scan::visit_by_sse2<kFirst, kSecond>(from, to, visit);
   };
 #else
   const auto by_sse2 = by_words;
 #endif
-  // Bytes one bit away from LF, from 0x1A or from zero, which a word or
-  // vector compare must not take for either.
   const std::string look_alikes = "\x0B\x08\x8A\x1B\x18\x9A\x0E\x1E\x01\xFF\x80\x7F\x4A\x2A\x3A\x0D";
   std::string buffer(16 + 80, '\0');
   for (std::size_t alignment = 0; alignment < 16; ++alignment) {
@@ -112,11 +116,11 @@ TEST(LineEndScan, EachWayFindsEveryLineFeedAndEndOfDataAtEveryOffsetAndAlignment
         // One at `at` (none when it is `size`) and one more 5 bytes on.
         std::vector<std::ptrdiff_t> expected;
         if (at < size) {
-          from[at] = at % 2 == 0 ? '\n' : '\x1A';
+          from[at] = at % 2 == 0 ? kFirst : kSecond;
           expected.push_back(static_cast<std::ptrdiff_t>(at));
         }
         if (at + 5 < size) {
-          from[at + 5] = '\n';
+          from[at + 5] = kFirst;
           expected.push_back(static_cast<std::ptrdiff_t>(at + 5));
         }
         const std::vector<std::ptrdiff_t> first{at < size ? static_cast<std::ptrdiff_t>(at)
@@ -129,10 +133,22 @@ TEST(LineEndScan, EachWayFindsEveryLineFeedAndEndOfDataAtEveryOffsetAndAlignment
         EXPECT_EQ(line_ends_found<false>(by_sse2, from, from + size), expected) << "sse2" << where;
         EXPECT_EQ(line_ends_found<true>(by_words, from, from + size), first_visited) << "words" << where;
         EXPECT_EQ(line_ends_found<true>(by_sse2, from, from + size), first_visited) << "sse2" << where;
+        check_first(from, size, first.front(), where);
         for (std::size_t i = 0; i < size; ++i) from[i] = look_alikes[(i + alignment) % look_alikes.size()];
       }
     }
   }
+}
+
+TEST(LineEndScan, EachWayFindsEveryLineFeedAndEndOfDataAtEveryOffsetAndAlignment) {
+  check_every_offset_and_alignment<'\n', '\x1A'>([](const char*, std::size_t, std::ptrdiff_t, const std::string&) {});
+}
+
+TEST(LineEndScan, EachWayFindsTheFirstNulAtEveryOffsetAndAlignment) {
+  check_every_offset_and_alignment<'\0', '\0'>(
+      [](const char* from, std::size_t size, std::ptrdiff_t first, const std::string& where) {
+        EXPECT_EQ(line_end_scan::first_nul(from, from + size) - from, first) << "first_nul" << where;
+      });
 }
 
 TEST(ReadAnswerBlock, LineEndsAreFoundAtEveryOffsetAmongBytesThatDifferFromThemByOneBit) {
