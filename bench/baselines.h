@@ -17,9 +17,6 @@ namespace tekvo::bench {
 
 inline constexpr std::size_t kBaselineReadSize = std::size_t{1024} * 1024;
 
-// Keeps the compiler from dropping work whose result nobody reads.
-inline volatile bool baseline_sink = false;
-
 // The least any reader must do: read in large blocks and find each LF with
 // memchr, stopping at the first empty line. Returns the lines seen.
 template <typename Read>
@@ -44,19 +41,26 @@ std::size_t count_lines_in_blocks(Read&& read) {
   return lines;
 }
 
-// What any reader that returns a line as long as the file must do as well:
-// read it into one fresh block of `capacity` bytes, found with memchr.
-// Returns the bytes read.
+// The least any reader that returns a line as long as the file must do: read
+// it into one fresh block of `capacity` bytes, and look at nothing. Returns
+// the bytes read.
 template <typename Read>
 std::size_t read_into_block(char* block, std::size_t capacity, Read&& read) {
   std::size_t filled = 0;
   while (filled < capacity) {
     const std::size_t got = read(block + filled, std::min(kBaselineReadSize, capacity - filled));
     if (got == 0) break;
-    baseline_sink = std::memchr(block + filled, '\n', got) != nullptr;
     filled += got;
   }
   return filled;
+}
+
+// All a reader of a file that starts with an empty line needs: one read, as
+// large as the library's first. Returns the bytes read.
+template <typename Read>
+std::size_t first_read(Read&& read) {
+  char buffer[4096];
+  return read(buffer, sizeof buffer);
 }
 
 // The obvious reader: the same answer rule over std::getline.

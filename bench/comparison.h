@@ -19,7 +19,8 @@ inline double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// One measured figure and the bound it must stay within (value <= bound).
+// One measured figure and the bound it must stay within (value <= bound); a
+// figure shown for reference has no bound.
 struct Verdict {
   std::string what;
   double value;
@@ -44,6 +45,11 @@ inline Verdict ratio_verdict(std::string what, const Timings& timings, double bo
   return {std::move(what), baseline > 0 ? subject / baseline : 0, bound, detail};
 }
 
+// A ratio that shows how far a bound can be reached at all.
+inline Verdict reference_ratio(std::string what, const Timings& timings) {
+  return ratio_verdict(std::move(what), timings, HUGE_VAL);
+}
+
 // Prints every verdict; returns whether all passed. A smoke run's tiny sizes
 // say nothing about speed: its verdicts are shown, not judged.
 inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts, bool judged) {
@@ -51,7 +57,11 @@ inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdic
   std::printf("\n%s\n", title);
   bool all = true;
   for (const Verdict& v : verdicts) {
-    std::printf("  %-58s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
+    if (v.bound == HUGE_VAL) {
+      std::printf("  %-72s %9.3f  %-11s %s   (%s)\n", v.what.c_str(), v.value, "", "reference", v.detail.c_str());
+      continue;
+    }
+    std::printf("  %-72s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
                 !judged ? "(smoke)" : v.passed() ? "PASS" : "FAIL", v.detail.c_str());
     all = all && v.passed();
   }

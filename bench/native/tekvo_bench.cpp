@@ -2,8 +2,9 @@
 // baseline in the same run, runs alternating:
 //   collection  - the answer reader over files in the page cache, against
 //                 read() in large blocks + memchr, and against the obvious
-//                 std::ifstream + std::getline; and its peak resident memory,
-//                 taken in a fresh process per file;
+//                 std::ifstream + std::getline, with the bare reads any
+//                 reader must make for reference; and its peak resident
+//                 memory, taken in a fresh process per file;
 //   composition - the tool parameters of four 10 MB arguments, against the
 //                 code-page conversion of the same bytes alone.
 //
@@ -54,6 +55,13 @@ std::size_t read_memchr_baseline(const std::string& path) {
       count_lines_in_blocks([fd](char* buffer, std::size_t capacity) { return read_some(fd, buffer, capacity); });
   close(fd);
   return lines;
+}
+
+std::size_t first_read_baseline(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::size_t got = first_read([fd](char* buffer, std::size_t capacity) { return read_some(fd, buffer, capacity); });
+  close(fd);
+  return got;
 }
 
 std::size_t read_into_block_baseline(const std::string& path) {
@@ -210,6 +218,12 @@ int run(int argc, char** argv) {
                                    [path](benchmark::State& state) {
                                      for (auto _ : state) benchmark::DoNotOptimize(getline_baseline(path));
                                    })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+      if (c.leading_empty > 0) {
+        benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/first_read" + suffix).c_str(),
+                                     [path](benchmark::State& state) {
+                                       for (auto _ : state) benchmark::DoNotOptimize(first_read_baseline(path));
+                                     })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+      }
       if (c.lines != 1) continue;
       benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_into_block" + suffix).c_str(),
                                    [path](benchmark::State& state) {
@@ -250,9 +264,15 @@ int run(int argc, char** argv) {
                                   timings(stem + "/library", stem + "/read_memchr"), 1.5));
     speed.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline",
                                   timings(stem + "/library", stem + "/getline"), 1.0 / 3));
+    if (c.leading_empty > 0) {
+      speed.push_back(reference_ratio(std::string(c.name) + ": a bare open, read and close / ifstream+getline",
+                                      timings(stem + "/first_read", stem + "/getline")));
+    }
     if (c.lines == 1) {
-      speed.push_back(ratio_verdict(std::string(c.name) + ": library / read into a fresh block+memchr",
+      speed.push_back(ratio_verdict(std::string(c.name) + ": library / a bare read into a fresh block",
                                     timings(stem + "/library", stem + "/read_into_block"), 1.5));
+      speed.push_back(reference_ratio(std::string(c.name) + ": a bare read into a fresh block / ifstream+getline",
+                                      timings(stem + "/read_into_block", stem + "/getline")));
     }
   }
   speed.push_back(ratio_verdict("composition: library / UTF-8 conversion, per byte",

@@ -2,7 +2,8 @@
 // baseline in the same run, runs alternating:
 //   collection  - the answer reader over files in the page cache, against
 //                 ReadFile in large blocks + memchr and std::ifstream +
-//                 std::getline; and the growth of the working set while one
+//                 std::getline, with the bare reads any reader must make for
+//                 reference; and the growth of the working set while one
 //                 file is read, in a fresh process per file;
 //   composition - the tool parameters of four 10 MB arguments, against
 //                 MultiByteToWideChar over the same bytes alone;
@@ -89,6 +90,14 @@ std::size_t read_memchr_baseline(const std::string& path) {
   return lines;
 }
 
+std::size_t first_read_baseline(const std::string& path) {
+  const HANDLE handle = open_for_reading(path);
+  const std::size_t got =
+      first_read([handle](char* buffer, std::size_t capacity) { return read_some(handle, buffer, capacity); });
+  CloseHandle(handle);
+  return got;
+}
+
 std::size_t read_into_block_baseline(const std::string& path) {
   const HANDLE handle = open_for_reading(path);
   LARGE_INTEGER size{};
@@ -149,22 +158,35 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     // rule stops a file that starts with an empty line at once.
     const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    Timings block_reader, obvious_reader, fresh_block_reader;
+    Timings block_reader, obvious_reader, fresh_block_reader, fresh_block_floor, first_read_floor;
     for (int r = 0; r < runs; ++r) {
       const double library = seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats);
       block_reader.subject.push_back(library);
       obvious_reader.subject.push_back(library);
       block_reader.baseline.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
       obvious_reader.baseline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
+      if (c.leading_empty > 0) {
+        first_read_floor.subject.push_back(seconds([&] { sink = first_read_baseline(path); }, repeats));
+        first_read_floor.baseline.push_back(obvious_reader.baseline.back());
+      }
       if (c.lines != 1) continue;
+      const double fresh_block = seconds([&] { sink = read_into_block_baseline(path); }, repeats);
       fresh_block_reader.subject.push_back(library);
-      fresh_block_reader.baseline.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
+      fresh_block_reader.baseline.push_back(fresh_block);
+      fresh_block_floor.subject.push_back(fresh_block);
+      fresh_block_floor.baseline.push_back(obvious_reader.baseline.back());
     }
     verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", block_reader, 2));
     verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline", obvious_reader, 1.0 / 3));
+    if (c.leading_empty > 0) {
+      verdicts.push_back(reference_ratio(
+          std::string(c.name) + ": a bare open, ReadFile and close / ifstream+getline", first_read_floor));
+    }
     if (c.lines == 1) {
-      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile into a fresh block+memchr",
+      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / a bare ReadFile into a fresh block",
                                        fresh_block_reader, 2));
+      verdicts.push_back(reference_ratio(
+          std::string(c.name) + ": a bare ReadFile into a fresh block / ifstream+getline", fresh_block_floor));
     }
   }
   return verdicts;
