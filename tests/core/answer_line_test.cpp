@@ -1,12 +1,12 @@
 // The answer reader over sources that split the same bytes into reads of any
 // size, and that do or do not tell their size: a CR LF, a long line or a 0x1A
-// may straddle reads.
+// may straddle reads. Built natively and for Windows, where the scan is
+// compiled for the DLL's own processor.
 #include "answer_line.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,7 +41,7 @@ class SplitSource final : public ByteSource {
 std::string block_bytes(char* block, std::size_t size) {
   if (block == nullptr) return "(none)";
   std::string bytes(block, size);
-  std::free(block);
+  platform::release_answer_block(block);
   return bytes;
 }
 
