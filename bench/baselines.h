@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_line.h"
 #include "collect_result.h"
 #include "platform/platform.h"
 
@@ -59,7 +60,7 @@ std::size_t read_into_block(char* block, std::size_t capacity, Read&& read) {
 // large as the library's first. Returns the bytes read.
 template <typename Read>
 std::size_t first_read(Read&& read) {
-  char buffer[4096];
+  char buffer[kFirstReadSize];
   return read(buffer, sizeof buffer);
 }
 

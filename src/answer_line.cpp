@@ -12,7 +12,6 @@ using line_end_scan::first_nul;
 using line_end_scan::kEndOfData;
 using line_end_scan::visit_line_ends;
 
-constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 // Past this, the size of the data says nothing useful about the room a line
 // may need (and would not fit a 32-bit address space).
 constexpr std::uint64_t kMaximumRoom = std::uint64_t{1} << 30;

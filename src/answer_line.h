@@ -23,7 +23,9 @@ class ByteSource {
   ~ByteSource() = default;
 };
 
-// The most bytes one read of the source asks for.
+// The bytes the first read of the source asks for, enough for the usual
+// answer, and the most one read asks for.
+inline constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 
 // The answer line, read into the block that is handed to the host: the last

@@ -32,9 +32,15 @@ namespace tekvo::line_end_scan {
 inline constexpr char kLineFeed = '\n';
 inline constexpr char kEndOfData = 0x1A;
 
-template <char kFirst, char kSecond>
-constexpr bool is_either(char byte) noexcept {
-  return byte == kFirst || byte == kSecond;
+// Byte by byte, for the bytes a wider scan has to look at one at a time: calls
+// `visit` with each byte in [from, to) that is kFirst or kSecond, in order,
+// until it returns false. Returns the byte it was last given then, or `to`.
+template <char kFirst, char kSecond, typename Visit>
+const char* visit_by_bytes(const char* from, const char* const to, Visit& visit) {
+  for (; from != to; ++from) {
+    if ((*from == kFirst || *from == kSecond) && !visit(from)) return from;
+  }
+  return to;
 }
 
 // Word at a time, for targets without SSE2: a byte of `word` equal to the byte
@@ -48,9 +54,7 @@ constexpr Word matching_bytes(Word word, Word pattern) noexcept {
   return (differences - kByteOnes) & ~differences & kByteHighs;
 }
 
-// Calls `visit` with each byte in [from, to) that is kFirst or kSecond, in
-// order, until it returns false. Returns the byte it was last given then, or
-// `to`.
+// The same, two words at a time.
 template <char kFirst, char kSecond, typename Visit>
 const char* visit_by_words(const char* from, const char* const to, Visit&& visit) {
   constexpr Word firsts = kByteOnes * static_cast<unsigned char>(kFirst);
@@ -63,17 +67,13 @@ const char* visit_by_words(const char* from, const char* const to, Visit&& visit
     // The words only tell that they hold one; their bytes say where.
     if ((matching_bytes(first, firsts) | matching_bytes(first, seconds) | matching_bytes(second, firsts) |
          matching_bytes(second, seconds)) != 0) {
-      for (const char* const next = from + 2 * sizeof(Word); from != next; ++from) {
-        if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
-      }
-    } else {
-      from += 2 * sizeof(Word);
+      const char* const next = from + 2 * sizeof(Word);
+      const char* const stopped = visit_by_bytes<kFirst, kSecond>(from, next, visit);
+      if (stopped != next) return stopped;
     }
+    from += 2 * sizeof(Word);
   }
-  for (; from != to; ++from) {
-    if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
-  }
-  return to;
+  return visit_by_bytes<kFirst, kSecond>(from, to, visit);
 }
 
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
@@ -118,10 +118,7 @@ TEKVO_SSE2_FUNCTION const char* visit_by_sse2(const char* from, const char* cons
       if (!visit(at)) return at;
     }
   }
-  for (; from != to; ++from) {
-    if (is_either<kFirst, kSecond>(*from) && !visit(from)) return from;
-  }
-  return to;
+  return visit_by_bytes<kFirst, kSecond>(from, to, visit);
 }
 #endif
 

@@ -158,35 +158,28 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     // rule stops a file that starts with an empty line at once.
     const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    Timings block_reader, obvious_reader, fresh_block_reader, fresh_block_floor, first_read_floor;
+    // Seconds per run of each reader, the runs alternating; every ratio pairs
+    // two of them.
+    std::vector<double> library, read_memchr, getline, first_read, fresh_block;
     for (int r = 0; r < runs; ++r) {
-      const double library = seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats);
-      block_reader.subject.push_back(library);
-      obvious_reader.subject.push_back(library);
-      block_reader.baseline.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
-      obvious_reader.baseline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
-      if (c.leading_empty > 0) {
-        first_read_floor.subject.push_back(seconds([&] { sink = first_read_baseline(path); }, repeats));
-        first_read_floor.baseline.push_back(obvious_reader.baseline.back());
-      }
-      if (c.lines != 1) continue;
-      const double fresh_block = seconds([&] { sink = read_into_block_baseline(path); }, repeats);
-      fresh_block_reader.subject.push_back(library);
-      fresh_block_reader.baseline.push_back(fresh_block);
-      fresh_block_floor.subject.push_back(fresh_block);
-      fresh_block_floor.baseline.push_back(obvious_reader.baseline.back());
+      library.push_back(seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats));
+      read_memchr.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
+      getline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
+      if (c.leading_empty > 0) first_read.push_back(seconds([&] { sink = first_read_baseline(path); }, repeats));
+      if (c.lines == 1) fresh_block.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
     }
-    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", block_reader, 2));
-    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline", obvious_reader, 1.0 / 3));
+    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", {library, read_memchr}, 2));
+    verdicts.push_back(
+        ratio_verdict(std::string(c.name) + ": library / ifstream+getline", {library, getline}, 1.0 / 3));
     if (c.leading_empty > 0) {
-      verdicts.push_back(reference_ratio(
-          std::string(c.name) + ": a bare open, ReadFile and close / ifstream+getline", first_read_floor));
+      verdicts.push_back(reference_ratio(std::string(c.name) + ": a bare open, ReadFile and close / ifstream+getline",
+                                         {first_read, getline}));
     }
     if (c.lines == 1) {
       verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / a bare ReadFile into a fresh block",
-                                       fresh_block_reader, 2));
+                                       {library, fresh_block}, 2));
       verdicts.push_back(reference_ratio(
-          std::string(c.name) + ": a bare ReadFile into a fresh block / ifstream+getline", fresh_block_floor));
+          std::string(c.name) + ": a bare ReadFile into a fresh block / ifstream+getline", {fresh_block, getline}));
     }
   }
   return verdicts;
