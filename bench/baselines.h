@@ -85,7 +85,7 @@ inline std::size_t library_answer_of(platform::ResultFile file, AnswerCheck chec
   platform::close_result_file(file);
   if (block == nullptr) return 0;
   const std::size_t length = check == AnswerCheck::length ? std::strlen(block) : 1;
-  platform::release_answer_block(block);
+  platform::release_memory(block);
   return length;
 }
 

@@ -24,7 +24,7 @@ class GrowingAnswer {
   GrowingAnswer(const GrowingAnswer&) = delete;
   GrowingAnswer& operator=(const GrowingAnswer&) = delete;
   ~GrowingAnswer() {
-    if (block_ != nullptr) platform::release_answer_block(block_);
+    if (block_ != nullptr) platform::release_memory(block_);
   }
 
   // Makes room for `request` more bytes after the line; `most` is the room the
@@ -47,33 +47,42 @@ class GrowingAnswer {
   char* read_position() noexcept { return block_ + filled_; }
   std::size_t filled() const noexcept { return filled_; }
 
-  // Splits `count` newly read bytes into lines. Returns false once the data
-  // has ended for the answer rule: at an empty line, after which nothing
-  // counts, or at a 0x1A, before which an unfinished line counts like any
-  // other.
-  bool take_read(std::size_t count) noexcept {
+  // Splits `count` newly read bytes, which stand at `offset` in the source,
+  // into lines. Returns false once the data has ended for the answer rule: at
+  // an empty line, after which nothing counts, or at a 0x1A, before which an
+  // unfinished line counts like any other.
+  bool take_read(std::size_t count, std::uint64_t offset) noexcept {
     const char* const end = block_ + filled_ + count;
+    // The bytes from the unfinished line on follow each other in the source.
+    const auto offset_of = [&](std::size_t at) { return offset + at - filled_; };
     std::size_t last_start = 0;
     std::size_t last_size = 0;
+    std::uint64_t last_line = 0;
     const char* const stopped = visit_line_ends(block_ + filled_, end, [&](const char* found) {
       const auto at = static_cast<std::size_t>(found - block_);
       if (*found == kEndOfData) {
         if (at > line_) {
           last_start = line_;
           last_size = at - line_;
+          last_line = line_number_;
         }
+        end_at(ReadingEnd::end_of_data, offset_of(at));
         return false;
       }
       std::size_t size = at - line_;
       if (size > 0 && block_[at - 1] == '\r') --size;
-      if (size == 0) return false;
+      if (size == 0) {
+        end_at(ReadingEnd::empty_line, offset_of(line_));
+        return false;
+      }
       last_start = line_;
       last_size = size;
+      last_line = line_number_++;
       line_ = at + 1;
       return true;
     });
     // Only the last line of this read can be the answer.
-    if (last_size > 0) replace_answer(last_start, last_size);
+    if (last_size > 0) replace_answer(last_start, last_size, last_line);
     if (stopped != end) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
@@ -84,9 +93,25 @@ class GrowingAnswer {
     return true;
   }
 
-  // The data has ended: a line without a line feed counts like any other.
-  void end_of_data() noexcept {
-    if (filled_ > line_) replace_answer(line_, filled_ - line_);
+  // The source has ended at `offset`: a line without a line feed counts like
+  // any other.
+  void end_of_file(std::uint64_t offset) noexcept {
+    if (filled_ > line_) {
+      replace_answer(line_, filled_ - line_, line_number_);
+    } else {
+      --line_number_;
+    }
+    end_at(ReadingEnd::end_of_file, offset);
+  }
+
+  // The reading has ended early, at `offset`: the unfinished line is dropped.
+  void end_early(ReadingEnd end, std::uint64_t offset) noexcept { end_at(end, offset); }
+
+  void report(AnswerReport& report) const noexcept {
+    report.end = end_;
+    report.answer_line = answer_ > 0 ? answer_line_ : 0;
+    report.end_line = line_number_;
+    report.end_offset = end_offset_;
   }
 
   // Hands the block over, cut to the answer and its NUL; null when there is
@@ -95,7 +120,7 @@ class GrowingAnswer {
     if (answer_ == 0) return nullptr;
     // Shrinking a block does not fail in practice; if it did, the longer
     // block still holds the finished answer.
-    char* block = platform::resize_answer_block(block_, answer_ + 1);
+    auto* block = static_cast<char*>(platform::resize_memory(block_, answer_ + 1));
     if (block == nullptr) block = block_;
     block_ = nullptr;
     finish_answer_text(block, answer_);
@@ -104,17 +129,22 @@ class GrowingAnswer {
 
  private:
   bool resize(std::size_t capacity) noexcept {
-    char* block = block_ == nullptr ? platform::allocate_answer_block(capacity)
-                                    : platform::resize_answer_block(block_, capacity);
+    void* block = block_ == nullptr ? platform::allocate_memory(capacity) : platform::resize_memory(block_, capacity);
     if (block == nullptr) return false;
-    block_ = block;
+    block_ = static_cast<char*>(block);
     capacity_ = capacity;
     return true;
   }
 
-  void replace_answer(std::size_t start, std::size_t size) noexcept {
+  void replace_answer(std::size_t start, std::size_t size, std::uint64_t line) noexcept {
     if (start != 0) std::memmove(block_, block_ + start, size);
     answer_ = size;
+    answer_line_ = line;
+  }
+
+  void end_at(ReadingEnd end, std::uint64_t offset) noexcept {
+    end_ = end;
+    end_offset_ = offset;
   }
 
   char* block_ = nullptr;
@@ -122,11 +152,16 @@ class GrowingAnswer {
   std::size_t answer_ = 0;
   std::size_t line_ = 0;
   std::size_t filled_ = 0;
+  // For the report: the number of the line being read, and the answer's.
+  std::uint64_t line_number_ = 1;
+  std::uint64_t answer_line_ = 0;
+  ReadingEnd end_ = ReadingEnd::end_of_file;
+  std::uint64_t end_offset_ = 0;
 };
 
 }  // namespace
 
-char* read_answer_block(ByteSource& source) noexcept {
+char* read_answer_block(const ByteSource& source, AnswerReport* report) noexcept {
   GrowingAnswer answer;
   const std::uint64_t total = source.total_size();
   std::uint64_t consumed = 0;
@@ -143,17 +178,24 @@ char* read_answer_block(ByteSource& source) noexcept {
       if (request > left + 1) request = left + 1;
       most = answer.filled() + left + 1;
     }
-    if (!answer.reserve_read(request, most)) break;
-    std::size_t count = 0;
-    const platform::ReadStatus status = source.read(answer.read_position(), request, count);
-    if (status == platform::ReadStatus::failed) break;
-    if (status == platform::ReadStatus::end_of_file) {
-      answer.end_of_data();
+    if (!answer.reserve_read(request, most)) {
+      answer.end_early(ReadingEnd::no_memory, consumed);
       break;
     }
+    std::size_t count = 0;
+    const platform::ReadStatus status = source.read(answer.read_position(), request, count);
+    if (status == platform::ReadStatus::failed) {
+      answer.end_early(ReadingEnd::read_failure, consumed);
+      break;
+    }
+    if (status == platform::ReadStatus::end_of_file) {
+      answer.end_of_file(consumed);
+      break;
+    }
+    if (!answer.take_read(count, consumed)) break;
     consumed += count;
-    if (!answer.take_read(count)) break;
   }
+  if (report != nullptr) answer.report(*report);
   return answer.release();
 }
 

@@ -11,16 +11,51 @@
 
 namespace tekvo {
 
-// Where the raw bytes come from.
+// Where the raw bytes come from: any reader with
+//   platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count);
+// seen through this small view, so that reading makes no virtual call and
+// needs no runtime support for one. `total_size` is how many bytes the source
+// holds in all, 0 when it does not know; it lets a long line get all its room
+// at once.
 class ByteSource {
  public:
-  virtual platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) = 0;
-  // How many bytes the source holds in all, 0 when it does not know. Lets a
-  // long line get all its room at once.
-  virtual std::uint64_t total_size() { return 0; }
+  template <typename Reader>
+  ByteSource(Reader& reader, std::uint64_t total_size) noexcept
+      : reader_(&reader),
+        read_([](void* r, char* buffer, std::size_t capacity, std::size_t& count) {
+          return static_cast<Reader*>(r)->read(buffer, capacity, count);
+        }),
+        total_size_(total_size) {}
 
- protected:
-  ~ByteSource() = default;
+  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) const {
+    return read_(reader_, buffer, capacity, count);
+  }
+  std::uint64_t total_size() const noexcept { return total_size_; }
+
+ private:
+  void* reader_;
+  platform::ReadStatus (*read_)(void*, char*, std::size_t, std::size_t&);
+  std::uint64_t total_size_;
+};
+
+// Where and why the reading ended, for a tool that explains an answer.
+enum class ReadingEnd {
+  empty_line,   // at the first empty line: nothing after it counts
+  end_of_data,  // at a byte 0x1A
+  end_of_file,
+  read_failure,
+  no_memory,
+};
+struct AnswerReport {
+  ReadingEnd end = ReadingEnd::end_of_file;
+  // Lines counted from 1, split at LF; 0 when there is no answer line.
+  std::uint64_t answer_line = 0;
+  // The line the reading ended in: the empty line, the one holding the 0x1A,
+  // or the last one read.
+  std::uint64_t end_line = 0;
+  // The offset in the source of the empty line's first byte or of the 0x1A;
+  // at the end of the file, its size.
+  std::uint64_t end_offset = 0;
 };
 
 // The bytes the first read of the source asks for, enough for the usual
@@ -41,10 +76,10 @@ inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 // far as the line goes.) A read failure, or no memory to grow the block, ends
 // the reading with the answer as it stood.
 //
-// Returns a block from platform::allocate_answer_block of the answer's size
-// plus one, finished by finish_answer_text; null when there is no answer line.
-// Never throws.
-char* read_answer_block(ByteSource& source) noexcept;
+// Returns a block from platform::allocate_memory of the answer's size plus
+// one, finished by finish_answer_text; null when there is no answer line.
+// Fills `report`, when given, with where and why the reading ended.
+char* read_answer_block(const ByteSource& source, AnswerReport* report = nullptr) noexcept;
 
 // Ends the `size` bytes of text at `block` at their first NUL: zeroes every
 // byte from there up to and including block[size].

@@ -13,13 +13,12 @@ namespace {
 // process, so a host whose output has gone away sees no later partial writes.
 std::atomic<bool> notice_output_failed{false};
 
-class ResultFileSource final : public ByteSource {
+class ResultFileReader {
  public:
-  explicit ResultFileSource(const platform::ResultFile& file) : file_(file) {}
-  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
+  explicit ResultFileReader(const platform::ResultFile& file) : file_(file) {}
+  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) const {
     return platform::read_result_file(file_, buffer, capacity, count);
   }
-  std::uint64_t total_size() override { return platform::result_file_size(file_); }
 
  private:
   const platform::ResultFile& file_;
@@ -42,9 +41,9 @@ void write_notice(std::string_view notice) noexcept {
 
 char* make_answer_block(std::string_view text) noexcept {
   const std::size_t n = text.size();
-  char* block = platform::allocate_answer_block(n + 1);
+  auto* block = static_cast<char*>(platform::allocate_memory(n + 1));
   if (block == nullptr) {
-    block = platform::allocate_answer_block(1);
+    block = static_cast<char*>(platform::allocate_memory(1));
     if (block == nullptr) platform::fail_fast("tekvo_DLL: no memory left for an answer block");
     block[0] = '\0';
     return block;
@@ -54,9 +53,9 @@ char* make_answer_block(std::string_view text) noexcept {
   return block;
 }
 
-char* read_answer_block(const platform::ResultFile& file) noexcept {
-  ResultFileSource source(file);
-  return read_answer_block(source);
+char* read_answer_block(const platform::ResultFile& file, AnswerReport* report) noexcept {
+  ResultFileReader reader(file);
+  return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report);
 }
 
 char* collect_result() noexcept {

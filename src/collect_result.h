@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "answer_line.h"
 #include "platform/platform.h"
 
 namespace tekvo {
@@ -28,7 +29,7 @@ char* make_answer_block(std::string_view text) noexcept;
 
 // The answer block read from an opened result file, as read_answer_block
 // gives it: null when the file holds no answer line.
-char* read_answer_block(const platform::ResultFile& file) noexcept;
+char* read_answer_block(const platform::ResultFile& file, AnswerReport* report = nullptr) noexcept;
 
 // Reads the answer from ".\data\temp.log", closes and deletes the file, and
 // returns the answer block: the answer line, or a status text with its notice.

@@ -1,9 +1,10 @@
 #include "compose_tool_parameters.h"
 
+#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "platform/platform.h"
+#include "query_operations.h"
 
 namespace tekvo {
 namespace {
@@ -62,12 +63,13 @@ bool readable(const char* argument) {
 // where it stands. Backslashes count only before a quote: there they are
 // doubled, and the quote itself is escaped by one more; the closing quote must
 // not be escaped by a trailing run either. Written from the back, every unit
-// moves only towards the end, over units already read.
-void quote_in_place(std::u16string& command_line, std::size_t start) {
+// moves only towards the end, over units already read. False when memory has
+// run out.
+bool quote_in_place(WideText& command_line, std::size_t start) {
   const std::size_t size = command_line.size() - start;
-  const std::size_t length = quoted_length(std::u16string_view(command_line).substr(start));
-  if (length == size) return;
-  command_line.resize(start + length);
+  const std::size_t length = quoted_length(std::u16string_view(command_line.c_str() + start, size));
+  if (length == size) return true;
+  if (command_line.extend(length - size) == nullptr) return false;
   char16_t* const argument = command_line.data() + start;
   char16_t* out = argument + length;
   *--out = u'"';
@@ -85,40 +87,38 @@ void quote_in_place(std::u16string& command_line, std::size_t start) {
     }
   }
   *--out = u'"';
+  return true;
 }
 
 }  // namespace
 
-void append_quoted_argument(std::u16string& command_line, std::u16string_view argument) {
-  const std::size_t start = command_line.size();
-  command_line += argument;
-  quote_in_place(command_line, start);
-}
-
-std::u16string compose_tool_parameters(std::string_view operation_word,
-                                       const char* const* arguments, std::size_t count) {
+bool compose_tool_parameters(std::string_view operation_word, const char* const* arguments, std::size_t count,
+                             WideText& parameters) noexcept {
+  if (count > kMaxArgumentCount) return false;
   // Room for every argument as if each of its units were escaped, taken at
   // once: growing a long text would copy it into fresh memory again. (A code
   // page gives no more UTF-16 units than bytes; if one did, the text would
   // simply grow.)
-  std::vector<std::size_t> lengths(count);
+  std::size_t lengths[kMaxArgumentCount] = {};
   std::uint64_t capacity = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (readable(arguments[i])) lengths[i] = std::strlen(arguments[i]);
     capacity += 3 + 2 * std::uint64_t{lengths[i]};
   }
-  std::u16string parameters;
-  // Room past what a text can hold would be refused outright; the text then
-  // grows until memory runs out, as it would without the reservation.
-  if (capacity <= parameters.max_size()) parameters.reserve(static_cast<std::size_t>(capacity));
-  parameters.assign(operation_word.begin(), operation_word.end());
+  // Room that cannot be had at once is not needed at once: the text then
+  // grows as it goes, until memory runs out.
+  if (capacity <= SIZE_MAX) static_cast<void>(parameters.reserve(static_cast<std::size_t>(capacity)));
+  char16_t* const word = parameters.extend(operation_word.size());
+  if (word == nullptr) return false;
+  for (std::size_t i = 0; i < operation_word.size(); ++i) word[i] = static_cast<unsigned char>(operation_word[i]);
   for (std::size_t i = 0; i < count; ++i) {
-    parameters += u' ';
+    if (!parameters.append(u" ")) return false;
     const std::size_t start = parameters.size();
-    if (readable(arguments[i])) platform::append_thread_ansi_as_utf16(parameters, arguments[i], lengths[i]);
-    quote_in_place(parameters, start);
+    if (readable(arguments[i]) && !platform::append_thread_ansi_as_utf16(parameters, arguments[i], lengths[i]))
+      return false;
+    if (!quote_in_place(parameters, start)) return false;
   }
-  return parameters;
+  return true;
 }
 
 }  // namespace tekvo

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "wide_text.h"
 
 namespace tekvo {
 
@@ -14,15 +15,15 @@ namespace tekvo {
 // argument counts as empty and is never read.
 inline constexpr std::uintptr_t kLowestReadableArgument = 0x10000;
 
-// Appends `argument` to `command_line` so that both CommandLineToArgvW and the
-// C runtime's argv parsing give it back unchanged, as one argument.
-void append_quoted_argument(std::u16string& command_line, std::u16string_view argument);
-
-// Builds the tool parameters for `operation_word` and the `count` arguments at
-// `arguments` (each a narrow string in the calling thread's ANSI code page, or
-// null). Throws std::bad_alloc when memory runs out.
-std::u16string compose_tool_parameters(std::string_view operation_word,
-                                       const char* const* arguments, std::size_t count);
+// Builds into the empty `parameters` the tool parameters for `operation_word`
+// and the `count` arguments at `arguments` (each a narrow string in the calling
+// thread's ANSI code page, or null), each quoted so that both
+// CommandLineToArgvW and the C runtime's argv parsing give it back unchanged,
+// as one argument. False when they cannot be built: memory has run out, an
+// argument is too long to convert, or there are more arguments than any
+// operation takes.
+bool compose_tool_parameters(std::string_view operation_word, const char* const* arguments, std::size_t count,
+                             WideText& parameters) noexcept;
 
 }  // namespace tekvo
 

@@ -5,6 +5,7 @@
 #ifndef TEKVO_LINE_END_SCAN_H
 #define TEKVO_LINE_END_SCAN_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -79,11 +80,17 @@ const char* visit_by_words(const char* from, const char* const to, Visit&& visit
 #if defined(TEKVO_LINE_END_SCAN_SSE2)
 inline bool sse2_present() noexcept {
 #if defined(TEKVO_LINE_END_SCAN_SSE2_IF_PRESENT)
-  static const bool present = [] {
+  // Asked once and kept; two threads that meet here first both ask, and get
+  // the same answer. (A guarded static would need the C++ runtime.)
+  enum : int { kNotAsked, kPresent, kAbsent };
+  static std::atomic<int> known{kNotAsked};
+  int answer = known.load(std::memory_order_relaxed);
+  if (answer == kNotAsked) {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
-  }();
-  return present;
+    answer = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0 ? kPresent : kAbsent;
+    known.store(answer, std::memory_order_relaxed);
+  }
+  return answer == kPresent;
 #else
   return true;
 #endif

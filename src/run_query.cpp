@@ -13,12 +13,11 @@ bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_leng
          parameters_length <= kCommandLineLimit - kFixed - tool_path_length;
 }
 
-void run_export_tool(const std::u16string& parameters) noexcept {
-  try {
-    if (!command_line_fits(platform::export_tool_path().size(), parameters.size())) return;
-  } catch (...) {
-    return;  // without the tool's path its command line cannot be checked
-  }
+void run_export_tool(const WideText& parameters) noexcept {
+  // Without the tool's path its command line cannot be checked.
+  std::size_t tool_path_length = 0;
+  if (!platform::export_tool_path_length(tool_path_length)) return;
+  if (!command_line_fits(tool_path_length, parameters.size())) return;
   platform::ToolProcess tool = platform::start_export_tool(parameters);
   if (!tool.started) return;
   platform::lower_tool_priority(tool);
@@ -30,13 +29,13 @@ void run_export_tool(const std::u16string& parameters) noexcept {
 
 char* run_query(std::string_view operation_word, const char* const* arguments,
                 std::size_t count) noexcept {
-  try {
-    const std::u16string parameters = compose_tool_parameters(operation_word, arguments, count);
-    run_export_tool(parameters);
-  } catch (...) {
-    // Without the parameters (no memory, or a text past what a string can
-    // hold) the tool cannot be started; the answer is then whatever the
-    // result file holds, as after any failed start.
+  {
+    // Without the parameters (no memory, or an argument too long to convert)
+    // the tool cannot be started; the answer is then whatever the result file
+    // holds, as after any failed start. They are released before the result
+    // is read.
+    WideText parameters;
+    if (compose_tool_parameters(operation_word, arguments, count, parameters)) run_export_tool(parameters);
   }
   return collect_result();
 }

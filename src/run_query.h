@@ -3,8 +3,9 @@
 #define TEKVO_RUN_QUERY_H
 
 #include <cstddef>
-#include <string>
 #include <string_view>
+
+#include "wide_text.h"
 
 namespace tekvo {
 
@@ -20,10 +21,10 @@ bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_leng
 // the process's and the calling thread's, and waits for the tool to end. A
 // command line past the limit counts as a failed start: nothing happens then.
 // The outcome is not reported.
-void run_export_tool(const std::u16string& parameters) noexcept;
+void run_export_tool(const WideText& parameters) noexcept;
 
-// The body of every export. Never throws; never returns null. The block
-// belongs to the caller.
+// The body of every export. Never returns null. The block belongs to the
+// caller.
 char* run_query(std::string_view operation_word, const char* const* arguments,
                 std::size_t count) noexcept;
 

@@ -2,6 +2,11 @@
 // the system to do it: the POSIX layer and the stand-in tool. Ill-formed input
 // (a lone surrogate, a byte outside a valid UTF-8 sequence) becomes U+FFFD, as
 // Windows' own conversions do.
+//
+// Each conversion hands its output unit by unit to `put`, so that a caller
+// can write into room of its own; UTF-8 gives at most one UTF-16 unit per
+// byte, and UTF-16 at most three bytes per unit. The std::string forms are for
+// the programs that may use the standard library.
 #ifndef TEKVO_UTF_H
 #define TEKVO_UTF_H
 
@@ -12,8 +17,8 @@ namespace tekvo {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-inline std::string utf16_to_utf8(std::u16string_view text) {
-  std::string out;
+template <typename Put>
+void convert_utf16_to_utf8(std::u16string_view text, Put&& put) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     const bool high = c >= 0xD800 && c < 0xDC00;
@@ -23,26 +28,25 @@ inline std::string utf16_to_utf8(std::u16string_view text) {
       c = kReplacementCharacter;
     }
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      put(static_cast<char>(c));
     } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      put(static_cast<char>(0xC0 | (c >> 6)));
+      put(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      put(static_cast<char>(0xE0 | (c >> 12)));
+      put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      put(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      put(static_cast<char>(0xF0 | (c >> 18)));
+      put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      put(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  return out;
 }
 
-inline std::u16string utf8_to_utf16(std::string_view text) {
-  std::u16string out;
+template <typename Put>
+void convert_utf8_to_utf16(std::string_view text, Put&& put) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   std::size_t i = 0;
   while (i < text.size()) {
@@ -62,18 +66,29 @@ inline std::u16string utf8_to_utf16(std::string_view text) {
     }
     const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
     if (length == 0 || overlong || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      out += static_cast<char16_t>(kReplacementCharacter);
+      put(static_cast<char16_t>(kReplacementCharacter));
       ++i;
       continue;
     }
     i += length;
     if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     } else {
-      out += static_cast<char16_t>(c);
+      put(static_cast<char16_t>(c));
     }
   }
+}
+
+inline std::string utf16_to_utf8(std::u16string_view text) {
+  std::string out;
+  convert_utf16_to_utf8(text, [&](char c) { out += c; });
+  return out;
+}
+
+inline std::u16string utf8_to_utf16(std::string_view text) {
+  std::u16string out;
+  convert_utf8_to_utf16(text, [&](char16_t c) { out += c; });
   return out;
 }
 

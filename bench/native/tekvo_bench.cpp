@@ -237,14 +237,18 @@ int run(int argc, char** argv) {
   for (int r = 0; r < options.runs; ++r) {
     const std::string suffix = "#" + std::to_string(r);
     benchmark::RegisterBenchmark(("composition/library" + suffix).c_str(), [&](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(compose_tool_parameters("get_nsrzsxx", pointers.data(), 4));
+      for (auto _ : state) {
+        WideText parameters;
+        benchmark::DoNotOptimize(compose_tool_parameters("get_nsrzsxx", pointers.data(), 4, parameters));
+        benchmark::DoNotOptimize(parameters.data());
+      }
     })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("composition/conversion" + suffix).c_str(), [&](benchmark::State& state) {
       for (auto _ : state) {
         for (const char* a : pointers) {
-          std::u16string converted;
-          platform::append_thread_ansi_as_utf16(converted, a, std::strlen(a));
-          benchmark::DoNotOptimize(converted);
+          WideText converted;
+          benchmark::DoNotOptimize(platform::append_thread_ansi_as_utf16(converted, a, std::strlen(a)));
+          benchmark::DoNotOptimize(converted.data());
         }
       }
     })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);

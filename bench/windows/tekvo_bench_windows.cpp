@@ -196,7 +196,12 @@ Verdict composition_speed(bool smoke, int runs) {
   Timings timings;
   for (int r = 0; r < runs; ++r) {
     timings.subject.push_back(seconds(
-        [&] { sink = compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size()).size(); }, repeats));
+        [&] {
+          WideText parameters;
+          compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
+          sink = parameters.size();
+        },
+        repeats));
     timings.baseline.push_back(seconds(
         [&] {
           for (const std::string& a : arguments) {

@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+namespace tekvo {
+class WideText;
+}
 
 namespace tekvo::platform {
 
@@ -49,19 +52,21 @@ void delete_result_file() noexcept;
 // output or the write failed.
 bool write_standard_output(const char* bytes, std::size_t size) noexcept;
 
-// --- Answer block ------------------------------------------------------------
+// --- Memory ------------------------------------------------------------------
 
-// Allocates a block that the host releases with the platform's documented
-// release call (on Windows: HeapFree(GetProcessHeap(), 0, p)). Null on failure.
-char* allocate_answer_block(std::size_t size) noexcept;
+// Every block the library allocates, the answer block and its own temporaries
+// alike, comes from the heap that the host releases answer blocks to with the
+// platform's documented call (on Windows: HeapFree(GetProcessHeap(), 0, p)).
+// Null on failure.
+void* allocate_memory(std::size_t size) noexcept;
 
-// Resizes a block from allocate_answer_block, moving it if need be, and keeps
-// its bytes up to the smaller size. Null on failure; the block is then
-// unchanged and still allocated.
-char* resize_answer_block(char* block, std::size_t size) noexcept;
+// Resizes a block from allocate_memory, moving it if need be, and keeps its
+// bytes up to the smaller size. Null on failure; the block is then unchanged
+// and still allocated.
+void* resize_memory(void* block, std::size_t size) noexcept;
 
-// Releases a block from allocate_answer_block that the host will not get.
-void release_answer_block(char* block) noexcept;
+// Releases a block from allocate_memory that the host will not get.
+void release_memory(void* block) noexcept;
 
 // Ends the process at once; for the one state the library cannot answer from.
 [[noreturn]] void fail_fast(const char* reason) noexcept;
@@ -72,16 +77,16 @@ void release_answer_block(char* block) noexcept;
 // strlen, which the caller has counted), in the calling thread's ANSI code
 // page, converted to UTF-16 (without the terminator). A conversion that yields
 // nothing appends nothing. Converts in place at the end of `text`, so a caller
-// that has reserved room gets no copy. Throws std::bad_alloc when memory runs
-// out, std::length_error when the text is too long to convert.
-void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length);
+// that has reserved room gets no copy. False, with `text` as it was, when
+// memory runs out or the string is too long to convert.
+bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept;
 
 // --- The export tool ---------------------------------------------------------
 
-// The absolute path that ".\tekvo_exp_cmd.exe" stands for in the current
-// working directory, as the start will put it on the tool's command line.
-// Throws std::bad_alloc when memory runs out.
-std::u16string export_tool_path();
+// The length in UTF-16 units of the absolute path that ".\tekvo_exp_cmd.exe"
+// stands for in the current working directory, as the start will put it on the
+// tool's command line. False when it cannot be told.
+bool export_tool_path_length(std::size_t& length) noexcept;
 
 // A started tool's process; `handle` is only meaningful while `started`.
 struct ToolProcess {
@@ -91,7 +96,7 @@ struct ToolProcess {
 
 // Starts ".\tekvo_exp_cmd.exe" hidden, with `parameters` as its command-line
 // arguments and the current directory as its own. Does nothing else.
-ToolProcess start_export_tool(const std::u16string& parameters) noexcept;
+ToolProcess start_export_tool(const WideText& parameters) noexcept;
 
 // Each of these ignores a refusal by the system.
 void lower_tool_priority(const ToolProcess& tool) noexcept;

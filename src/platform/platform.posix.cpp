@@ -4,6 +4,7 @@
 #include "platform.h"
 
 #include "utf.h"
+#include "wide_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,8 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
-#include <vector>
+#include <string_view>
 
 extern char** environ;
 
@@ -32,33 +32,50 @@ constexpr char kExportToolPath[] = "./tekvo_exp_cmd";
 // command line after the program name, so the native tool receives the same
 // arguments: blanks and tabs separate outside quotes; 2n backslashes and a
 // quote give n backslashes and toggle quoting; 2n+1 give n and a literal quote.
-std::vector<std::u16string> split_parameters(std::u16string_view line) {
-  std::vector<std::u16string> arguments;
+// Writes each argument's units and a NUL after them to `out`, which has room
+// for line.size() + 1 units (no argument is longer than its text, and each
+// NUL but the last takes the place of a separating blank), and returns how
+// many arguments there are.
+std::size_t split_parameters(std::u16string_view line, char16_t* out) {
+  const auto blank = [&](std::size_t i) { return line[i] == u' ' || line[i] == u'\t'; };
+  std::size_t count = 0;
   std::size_t i = 0;
   for (;;) {
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
-    if (i == line.size()) return arguments;
-    std::u16string argument;
+    while (i < line.size() && blank(i)) ++i;
+    if (i == line.size()) return count;
     bool quoted = false;
-    while (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) {
+    while (i < line.size() && (quoted || !blank(i))) {
       std::size_t backslashes = 0;
       while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
       if (i < line.size() && line[i] == u'"') {
-        argument.append(backslashes / 2, u'\\');
+        for (std::size_t k = 0; k < backslashes / 2; ++k) *out++ = u'\\';
         if (backslashes % 2 == 1) {
-          argument += u'"';
+          *out++ = u'"';
         } else {
           quoted = !quoted;
         }
         ++i;
       } else {
-        argument.append(backslashes, u'\\');
-        if (i < line.size() && (quoted || (line[i] != u' ' && line[i] != u'\t'))) argument += line[i++];
+        for (std::size_t k = 0; k < backslashes; ++k) *out++ = u'\\';
+        if (i < line.size() && (quoted || !blank(i))) *out++ = line[i++];
       }
     }
-    arguments.push_back(std::move(argument));
+    *out++ = u'\0';
+    ++count;
   }
 }
+
+// The blocks of one start, given back however it ends.
+struct StartMemory {
+  char16_t* arguments = nullptr;
+  char* bytes = nullptr;
+  char** argv = nullptr;
+  ~StartMemory() {
+    std::free(arguments);
+    std::free(bytes);
+    std::free(argv);
+  }
+};
 
 }  // namespace
 
@@ -126,49 +143,65 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   return ok;
 }
 
-char* allocate_answer_block(std::size_t size) noexcept { return static_cast<char*>(std::malloc(size)); }
+void* allocate_memory(std::size_t size) noexcept { return std::malloc(size); }
 
-char* resize_answer_block(char* block, std::size_t size) noexcept {
-  return static_cast<char*>(std::realloc(block, size));
-}
+void* resize_memory(void* block, std::size_t size) noexcept { return std::realloc(block, size); }
 
-void release_answer_block(char* block) noexcept { std::free(block); }
+void release_memory(void* block) noexcept { std::free(block); }
 
 void fail_fast(const char* reason) noexcept {
   std::fprintf(stderr, "%s\n", reason);
   std::abort();
 }
 
-// POSIX has no thread code page: narrow strings are taken as UTF-8.
-void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
-  text += utf8_to_utf16(std::string_view(narrow, length));
+// POSIX has no thread code page: narrow strings are taken as UTF-8, which
+// gives at most one UTF-16 unit per byte.
+bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept {
+  if (length == 0) return true;
+  const std::size_t start = text.size();
+  char16_t* out = text.extend(length);
+  if (out == nullptr) return false;
+  char16_t* const room = out;
+  convert_utf8_to_utf16(std::string_view(narrow, length), [&](char16_t unit) { *out++ = unit; });
+  text.truncate(start + static_cast<std::size_t>(out - room));
+  return true;
 }
 
-std::u16string export_tool_path() {
-  std::vector<char> directory(256);
-  while (getcwd(directory.data(), directory.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    directory.resize(directory.size() * 2);
-  }
-  std::u16string path;
-  append_thread_ansi_as_utf16(path, directory.data(), std::strlen(directory.data()));
-  return path + u"/tekvo_exp_cmd";
+bool export_tool_path_length(std::size_t& length) noexcept {
+  char* const directory = getcwd(nullptr, 0);
+  if (directory == nullptr) return false;
+  std::size_t units = 0;
+  const auto count = [&](char16_t) { ++units; };
+  convert_utf8_to_utf16(directory, count);
+  convert_utf8_to_utf16(kExportToolPath + 1, count);  // "/tekvo_exp_cmd"
+  std::free(directory);
+  length = units;
+  return true;
 }
 
-ToolProcess start_export_tool(const std::u16string& parameters) noexcept {
-  try {
-    std::vector<std::string> arguments{kExportToolPath};
-    for (const std::u16string& argument : split_parameters(parameters)) arguments.push_back(utf16_to_utf8(argument));
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, kExportToolPath, nullptr, nullptr, argv.data(), environ) != 0) return {};
-    return {true, pid};
-  } catch (...) {
-    return {};
+ToolProcess start_export_tool(const WideText& parameters) noexcept {
+  const std::size_t units = parameters.size() + 1;
+  StartMemory memory;
+  memory.arguments = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
+  if (memory.arguments == nullptr) return {};
+  const std::size_t count = split_parameters(parameters.view(), memory.arguments);
+  memory.bytes = static_cast<char*>(std::malloc(3 * units));
+  memory.argv = static_cast<char**>(std::malloc((count + 2) * sizeof(char*)));
+  if (memory.bytes == nullptr || memory.argv == nullptr) return {};
+  char* out = memory.bytes;
+  const char16_t* argument = memory.arguments;
+  memory.argv[0] = const_cast<char*>(kExportToolPath);
+  for (std::size_t i = 1; i <= count; ++i) {
+    const std::u16string_view units_of(argument);
+    memory.argv[i] = out;
+    convert_utf16_to_utf8(units_of, [&](char c) { *out++ = c; });
+    *out++ = '\0';
+    argument += units_of.size() + 1;
   }
+  memory.argv[count + 1] = nullptr;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kExportToolPath, nullptr, nullptr, memory.argv, environ) != 0) return {};
+  return {true, pid};
 }
 
 void lower_tool_priority(const ToolProcess& tool) noexcept {

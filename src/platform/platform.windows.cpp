@@ -8,9 +8,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <climits>
 #include <cstdlib>
-#include <limits>
-#include <stdexcept>
+
+#include "wide_text.h"
 
 namespace tekvo::platform {
 namespace {
@@ -33,8 +34,7 @@ ResultFile open_result_file() noexcept {
 
 ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
                             std::size_t& count) noexcept {
-  const DWORD request =
-      capacity > std::numeric_limits<DWORD>::max() ? std::numeric_limits<DWORD>::max() : static_cast<DWORD>(capacity);
+  const DWORD request = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
   DWORD read = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer, request, &read, nullptr)) return ReadStatus::failed;
   if (read == 0) return ReadStatus::end_of_file;
@@ -67,15 +67,11 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   return true;
 }
 
-char* allocate_answer_block(std::size_t size) noexcept {
-  return static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size));
-}
+void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 
-char* resize_answer_block(char* block, std::size_t size) noexcept {
-  return static_cast<char*>(HeapReAlloc(GetProcessHeap(), 0, block, size));
-}
+void* resize_memory(void* block, std::size_t size) noexcept { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
 
-void release_answer_block(char* block) noexcept { HeapFree(GetProcessHeap(), 0, block); }
+void release_memory(void* block) noexcept { HeapFree(GetProcessHeap(), 0, block); }
 
 void fail_fast(const char* reason) noexcept {
   OutputDebugStringA(reason);
@@ -83,41 +79,42 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-void append_thread_ansi_as_utf16(std::u16string& text, const char* narrow, std::size_t length) {
-  // Code pages give no more UTF-16 units than bytes, so one call into room
-  // of the string's own length does it; asking for the length first would
-  // convert a long argument twice. A code page that needs more room still
-  // gets it.
-  const std::size_t bytes = length;
+bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept {
   // Past what the conversion can take the argument cannot be passed on
   // unchanged: the call then starts no tool, as for any other composing failure.
-  if (bytes >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw std::length_error("argument too long to convert");
+  if (length >= static_cast<std::size_t>(INT_MAX)) return false;
+  // Code pages give no more UTF-16 units than bytes, so one call into room of
+  // the string's own length does it; asking for the length first would
+  // convert a long argument twice. A code page that needs more room still
+  // gets it.
   const std::size_t start = text.size();
-  text.resize(start + bytes + 1);
-  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
-                                    static_cast<int>(bytes + 1));
+  char16_t* room = text.extend(length + 1);
+  if (room == nullptr) return false;
+  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(room),
+                                    static_cast<int>(length + 1));
   if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
     if (needed > 1) {
-      text.resize(start + static_cast<std::size_t>(needed));
-      written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(text.data() + start),
-                                    needed);
+      text.truncate(start);
+      room = text.extend(static_cast<std::size_t>(needed));
+      if (room == nullptr) return false;
+      written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(room), needed);
     }
   }
-  text.resize(start + (written > 1 ? static_cast<std::size_t>(written) - 1 : 0));
+  text.truncate(start + (written > 1 ? static_cast<std::size_t>(written) - 1 : 0));
+  return true;
 }
 
-std::u16string export_tool_path() {
-  const DWORD length = GetFullPathNameW(kExportToolPath, 0, nullptr, nullptr);
-  if (length == 0) return {};
-  std::u16string path(length, u'\0');
-  const DWORD written = GetFullPathNameW(kExportToolPath, length, reinterpret_cast<wchar_t*>(path.data()), nullptr);
-  path.resize(written < length ? written : 0);
-  return path;
+bool export_tool_path_length(std::size_t& length) noexcept {
+  // Asked without a buffer, the call gives the room the path needs, its NUL
+  // included.
+  const DWORD room = GetFullPathNameW(kExportToolPath, 0, nullptr, nullptr);
+  if (room == 0) return false;
+  length = room - 1;
+  return true;
 }
 
-ToolProcess start_export_tool(const std::u16string& parameters) noexcept {
+ToolProcess start_export_tool(const WideText& parameters) noexcept {
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -5,11 +5,22 @@
 #define TEKVO_TESTS_COMPOSE_CASES_H
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "compose_tool_parameters.h"
+
 namespace tekvo::test {
+
+// The tool parameters as a string, or nothing when they cannot be built.
+inline std::optional<std::u16string> composed(std::string_view operation_word,
+                                              const std::vector<const char*>& arguments) {
+  WideText parameters;
+  if (!compose_tool_parameters(operation_word, arguments.data(), arguments.size(), parameters)) return std::nullopt;
+  return std::u16string(parameters.view());
+}
 
 inline const char* low_pointer() { return reinterpret_cast<const char*>(std::uintptr_t{0xFFFF}); }
 

@@ -17,18 +17,19 @@
 namespace tekvo::test {
 namespace {
 
-class SplitSource final : public ByteSource {
+class SplitSource {
  public:
   SplitSource(std::string bytes, std::size_t read_size, bool tells_size)
       : bytes_(std::move(bytes)), read_size_(read_size), tells_size_(tells_size) {}
-  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
+  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) {
     if (position_ == bytes_.size()) return platform::ReadStatus::end_of_file;
     count = std::min({capacity, read_size_, bytes_.size() - position_});
     std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
     return platform::ReadStatus::data;
   }
-  std::uint64_t total_size() override { return tells_size_ ? bytes_.size() : 0; }
+  std::uint64_t total_size() const { return tells_size_ ? bytes_.size() : 0; }
+  ByteSource view() { return ByteSource(*this, total_size()); }
 
  private:
   std::string bytes_;
@@ -41,7 +42,7 @@ class SplitSource final : public ByteSource {
 std::string block_bytes(char* block, std::size_t size) {
   if (block == nullptr) return "(none)";
   std::string bytes(block, size);
-  platform::release_answer_block(block);
+  platform::release_memory(block);
   return bytes;
 }
 
@@ -54,7 +55,7 @@ TEST(ReadAnswerBlock, EveryCaseGivesTheSameBlockHoweverTheReadsAreSplit) {
     for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, kReadSize}) {
       for (const bool tells_size : {false, true}) {
         SplitSource source(*c.file, read_size, tells_size);
-        EXPECT_EQ(block_bytes(read_answer_block(source), expected.size()), expected)
+        EXPECT_EQ(block_bytes(read_answer_block(source.view()), expected.size()), expected)
             << c.name << ", reads of " << read_size << (tells_size ? ", size told" : "");
       }
     }
@@ -70,7 +71,7 @@ TEST(ReadAnswerBlock, LinesLongerThanTheLargestReadReplaceEachOther) {
   for (const std::size_t read_size : {std::size_t{4093}, kReadSize}) {
     for (const bool tells_size : {false, true}) {
       SplitSource source(bytes, read_size, tells_size);
-      EXPECT_EQ(block_bytes(read_answer_block(source), second.size() + 1), second + '\0')
+      EXPECT_EQ(block_bytes(read_answer_block(source.view()), second.size() + 1), second + '\0')
           << "reads of " << read_size << (tells_size ? ", size told" : "");
     }
   }
@@ -163,7 +164,7 @@ TEST(ReadAnswerBlock, LineEndsAreFoundAtEveryOffsetAmongBytesThatDifferFromThemB
       const std::string head = std::string(first, 'a') + "\n" + line;
       for (const char* end : {"\n\nlater\n", "\x1A" "later\n"}) {
         SplitSource source(head + end, kReadSize, false);
-        EXPECT_EQ(block_bytes(read_answer_block(source), line.size() + 1), line + '\0')
+        EXPECT_EQ(block_bytes(read_answer_block(source.view()), line.size() + 1), line + '\0')
             << "first line of " << first << ", second of " << second << (end[0] == '\n' ? ", then LF" : ", then 0x1A");
       }
     }
@@ -171,9 +172,9 @@ TEST(ReadAnswerBlock, LineEndsAreFoundAtEveryOffsetAmongBytesThatDifferFromThemB
 }
 
 TEST(ReadAnswerBlock, AReadFailureKeepsTheAnswerAsItStoodAndDropsThePartialLine) {
-  class FailingSource final : public ByteSource {
+  class FailingSource {
    public:
-    platform::ReadStatus read(char* buffer, std::size_t, std::size_t& count) override {
+    platform::ReadStatus read(char* buffer, std::size_t, std::size_t& count) {
       if (reads_++ > 0) return platform::ReadStatus::failed;
       std::memcpy(buffer, "A\r\nB\r\npartial", 13);
       count = 13;
@@ -183,7 +184,7 @@ TEST(ReadAnswerBlock, AReadFailureKeepsTheAnswerAsItStoodAndDropsThePartialLine)
    private:
     int reads_ = 0;
   } source;
-  EXPECT_EQ(block_bytes(read_answer_block(source), 2), std::string("B\0", 2));
+  EXPECT_EQ(block_bytes(read_answer_block(ByteSource(source, 0)), 2), std::string("B\0", 2));
 }
 
 }  // namespace

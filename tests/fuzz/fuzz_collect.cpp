@@ -14,14 +14,11 @@
 
 namespace {
 
-class ChunkedSource final : public tekvo::ByteSource {
+class ChunkedSource {
  public:
-  ChunkedSource(const tekvo::fuzz::CollectInput& input, std::uint64_t reported_size)
-      : input_(input), reported_size_(reported_size) {}
+  explicit ChunkedSource(const tekvo::fuzz::CollectInput& input) : input_(input) {}
 
-  std::uint64_t total_size() override { return reported_size_; }
-
-  tekvo::platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) override {
+  tekvo::platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) {
     if (offset_ == input_.file.size()) {
       return input_.fails_at_end ? tekvo::platform::ReadStatus::failed : tekvo::platform::ReadStatus::end_of_file;
     }
@@ -36,7 +33,6 @@ class ChunkedSource final : public tekvo::ByteSource {
 
  private:
   const tekvo::fuzz::CollectInput& input_;
-  std::uint64_t reported_size_;
   std::size_t offset_ = 0;
   std::size_t reads_ = 0;
 };
@@ -79,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The size a source reports is only a hint: unknown, right, or wrong (a
   // file may change between the query and the reads).
   const std::uint64_t sizes[] = {0, input.file.size(), input.file.size() / 2 + 1};
-  ChunkedSource source(input, sizes[(input.file.size() + input.chunk_sizes.size()) % 3]);
+  ChunkedSource source(input);
+  const tekvo::ByteSource view(source, sizes[(input.file.size() + input.chunk_sizes.size()) % 3]);
   const std::string answer = model_answer(input);
-  char* block = tekvo::read_answer_block(source);
+  char* block = tekvo::read_answer_block(view);
   // The block holds the answer up to its first NUL, zeroes after it, and a
   // final NUL: n + 1 bytes, which AddressSanitizer holds it to.
   std::string expected = answer.substr(0, answer.find('\0'));

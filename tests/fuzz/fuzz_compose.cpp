@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compose_tool_parameters.h"
+#include "compose_cases.h"
 #include "fuzz_inputs.h"
 #include "utf.h"
 
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.push_back(argument ? tekvo::utf8_to_utf16(*argument) : std::u16string());
   }
 
-  const std::u16string parameters =
-      tekvo::compose_tool_parameters(input.operation_word, pointers.data(), pointers.size());
-  const std::optional<std::vector<std::u16string>> words = split_words(parameters);
+  const std::optional<std::u16string> parameters = tekvo::test::composed(input.operation_word, pointers);
+  if (!parameters) fail("the parameters could not be built");
+  const std::optional<std::vector<std::u16string>> words = split_words(*parameters);
   if (!words) fail("the parameters hold a quote sequence that runtimes split differently");
   if (*words != expected) fail("the words split from the parameters differ from the arguments");
   return 0;

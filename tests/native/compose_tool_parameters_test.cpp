@@ -15,8 +15,9 @@ class CompositionTable : public testing::TestWithParam<test::CompositionCase> {}
 
 TEST_P(CompositionTable, GivesTheExpectedParameters) {
   const test::CompositionCase& c = GetParam();
-  EXPECT_EQ(utf16_to_utf8(compose_tool_parameters(c.operation, c.arguments.data(), c.arguments.size())),
-            utf16_to_utf8(c.parameters));
+  const std::optional<std::u16string> parameters = test::composed(c.operation, c.arguments);
+  ASSERT_TRUE(parameters.has_value());
+  EXPECT_EQ(utf16_to_utf8(*parameters), utf16_to_utf8(c.parameters));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompositionTable, testing::ValuesIn(test::composition_cases()),
