@@ -1,8 +1,41 @@
-# Checks a built DLL as a host's loader sees it: the expected PE format, and
-# imports from Windows system DLLs only, so that no MinGW runtime DLL has to
-# ship beside it.
-# Usage: cmake -DOBJDUMP=... -DDLL=... -DFORMAT=pei-i386 -P check-dll.cmake
+# Checks a built DLL as a host's loader sees it: the expected PE format; the
+# exact functions it imports, from KERNEL32, SHELL32 and msvcrt only, so that
+# no MinGW runtime DLL has to ship beside it and nothing comes in that the
+# library does not call; and the size of the shipped, stripped file.
+# Usage: cmake -DOBJDUMP=... -DSTRIP=... -DDLL=... -DFORMAT=pei-i386|pei-x86-64 -DWORK=<scratch dir>
+#              -P check-dll.cmake
 cmake_minimum_required(VERSION 3.25)
+
+# What the library's own code calls.
+set(library_imports
+  KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:DeleteFileW KERNEL32.dll:GetCurrentProcess
+  KERNEL32.dll:GetCurrentThread KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError
+  KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetStdHandle KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
+  KERNEL32.dll:HeapReAlloc KERNEL32.dll:MultiByteToWideChar KERNEL32.dll:OutputDebugStringA KERNEL32.dll:ReadFile
+  KERNEL32.dll:SetPriorityClass KERNEL32.dll:SetThreadPriority KERNEL32.dll:TerminateProcess
+  KERNEL32.dll:WaitForSingleObject KERNEL32.dll:WriteFile
+  SHELL32.dll:ShellExecuteExW
+  msvcrt.dll:abort msvcrt.dll:memcpy msvcrt.dll:memmove msvcrt.dll:memset msvcrt.dll:strlen)
+# What the C runtime's DLL start-up and exit need: its lock, the static TLS
+# directory (no TLS slot is taken), pseudo-relocations, the table of exit
+# functions, and its error report for a failed relocation.
+set(startup_imports
+  KERNEL32.dll:DeleteCriticalSection KERNEL32.dll:EnterCriticalSection KERNEL32.dll:InitializeCriticalSection
+  KERNEL32.dll:LeaveCriticalSection KERNEL32.dll:Sleep KERNEL32.dll:TlsGetValue KERNEL32.dll:VirtualProtect
+  KERNEL32.dll:VirtualQuery
+  msvcrt.dll:_amsg_exit msvcrt.dll:_initterm msvcrt.dll:_lock msvcrt.dll:_unlock msvcrt.dll:calloc msvcrt.dll:free
+  msvcrt.dll:fwrite msvcrt.dll:realloc msvcrt.dll:strncmp msvcrt.dll:vfprintf)
+if(FORMAT STREQUAL "pei-i386")
+  # The 32-bit start-up registers its unwind tables with an unwinder DLL if one
+  # is loaded, and reaches stderr through the runtime's _iob.
+  list(APPEND startup_imports KERNEL32.dll:FreeLibrary KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetProcAddress
+    KERNEL32.dll:LoadLibraryA msvcrt.dll:_iob)
+  set(size_limit 65536)
+else()
+  list(APPEND startup_imports msvcrt.dll:__iob_func)
+  set(size_limit 81920)
+endif()
+
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${DLL}")
@@ -10,14 +43,48 @@ endif()
 if(NOT headers MATCHES "file format ${FORMAT}\n")
   message(FATAL_ERROR "${DLL} is not ${FORMAT}")
 endif()
-set(system_dlls kernel32.dll msvcrt.dll shell32.dll user32.dll advapi32.dll ntdll.dll)
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-foreach(line IN LISTS imports)
-  string(REPLACE "DLL Name: " "" name "${line}")
-  string(TOLOWER "${name}" name)
-  if(NOT name IN_LIST system_dlls)
-    message(FATAL_ERROR "${DLL} imports ${name}, which is not a Windows system DLL")
+
+# The import table: a "DLL Name:" line per DLL, then one line per function
+# ("<address> <hint> <name>").
+string(FIND "${headers}" "The Import Tables" import_start)
+string(FIND "${headers}" "The Export Tables" export_start)
+if(import_start LESS 0 OR export_start LESS import_start)
+  message(FATAL_ERROR "${DLL}: no import table before the export table")
+endif()
+math(EXPR import_length "${export_start} - ${import_start}")
+string(SUBSTRING "${headers}" ${import_start} ${import_length} import_section)
+string(REPLACE "\n" ";" lines "${import_section}")
+set(imports)
+set(dll "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "DLL Name: ([^ ]+)")
+    set(dll "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[\t ]+[0-9a-f]+[\t ]+[0-9]+[\t ]+([A-Za-z_][A-Za-z0-9_]*)$")
+    list(APPEND imports "${dll}:${CMAKE_MATCH_1}")
   endif()
 endforeach()
+
+set(expected ${library_imports} ${startup_imports})
+set(unexpected ${imports})
+list(REMOVE_ITEM unexpected ${expected})
+set(missing ${expected})
+list(REMOVE_ITEM missing ${imports})
+if(unexpected OR missing)
+  string(REPLACE ";" " " unexpected "${unexpected}")
+  string(REPLACE ";" " " missing "${missing}")
+  message(FATAL_ERROR "${DLL} imports what it should not: [${unexpected}]; and lacks: [${missing}]")
+endif()
+
+# The size as shipped: stripped of its debug information.
+file(MAKE_DIRECTORY ${WORK})
+get_filename_component(name ${DLL} NAME)
+execute_process(COMMAND ${STRIP} -o ${WORK}/${name} ${DLL} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${STRIP} cannot strip ${DLL}")
+endif()
+file(SIZE ${WORK}/${name} size)
+if(size GREATER size_limit)
+  message(FATAL_ERROR "${DLL} is ${size} bytes stripped, over the ${size_limit} allowed")
+endif()
 list(LENGTH imports count)
-message(STATUS "${DLL}: ${FORMAT}, ${count} system imports")
+message(STATUS "${DLL}: ${FORMAT}, the ${count} expected imports, ${size} bytes stripped (at most ${size_limit})")

@@ -32,4 +32,5 @@ set(CMAKE_SYSROOT ${TEKVO_CLANG_SYSROOT})
 # lld 14 starts the DLL's export table at ordinal base 0 with an empty slot 0;
 # the ten exports keep ordinals 1 to 10.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
+# The DLL names its libraries itself and needs no thread library.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -fuse-ld=lld")

@@ -7,14 +7,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
-#include <string>
 
-#include "query_operations.h"
-#include "tekvo_DLL.h"
+#include "endurance.h"
 #include "windows_test_support.h"
 
 namespace {
@@ -28,119 +25,18 @@ constexpr int kWarmUpCalls = 50;
 constexpr long kHandleDrift = 5;
 constexpr long long kPrivateBytesGrowth = 256 * 1024;
 
-using Arguments = const char* const*;
-char* invoke(char*(TEKVO_CALL* f)(const char*), Arguments a) { return f(a[0]); }
-char* invoke(char*(TEKVO_CALL* f)(const char*, const char*), Arguments a) { return f(a[0], a[1]); }
-char* invoke(char*(TEKVO_CALL* f)(const char*, const char*, const char*), Arguments a) { return f(a[0], a[1], a[2]); }
-char* invoke(char*(TEKVO_CALL* f)(const char*, const char*, const char*, const char*), Arguments a) {
-  return f(a[0], a[1], a[2], a[3]);
-}
-
-struct Export {
-  const char* name;
-  std::size_t argument_count;
-  char* (*call)(Arguments);
-};
-
-#define TEKVO_EXPORT_ROW(name, count) {#name, count, [](Arguments a) { return invoke(&name, a); }},
-const Export kExports[] = {TEKVO_QUERY_OPERATIONS(TEKVO_EXPORT_ROW)};
-#undef TEKVO_EXPORT_ROW
-
-// Argument shapes that exercise the quoting; null stands for an absent one.
-// Each call numbers its arguments, so that no answer could pass for another.
-const char* const kShapes[] = {"plain", "with blank", "quo\"te", "trailing\\", "", nullptr, "tab\there", "a\\\"b c\\\\"};
-constexpr std::size_t kShapeCount = sizeof kShapes / sizeof *kShapes;
-
-// The stand-in's JSON string for `text` (its escaping, restated for the few
-// characters the shapes use).
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\t') {
-      out += "\\t";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
-struct Usage {
-  long handles = 0;
-  long long private_bytes = 0;
-};
-
-// Wine 8 answers GetProcessHandleCount with 0 and leaves PrivateUsage at 0; a
-// live process always holds handles and private memory, so a 0 means "not
-// reported", and these count the same things the long way.
-long count_open_handles() {
-  long count = 0;
-  DWORD flags = 0;
-  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
-    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-  }
-  return count;
-}
-
-long long committed_private_bytes() {
-  long long total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  const char* address = nullptr;
-  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= address) break;
-    address = next;
-  }
-  return total;
-}
-
-Usage measure() {
-  Usage usage;
-  DWORD handles = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handles);
-  usage.handles = handles != 0 ? static_cast<long>(handles) : count_open_handles();
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  usage.private_bytes =
-      counters.PrivateUsage != 0 ? static_cast<long long>(counters.PrivateUsage) : committed_private_bytes();
-  return usage;
-}
-
-// One call: export `call % 10`, arguments shaped and numbered by the call.
-bool run_call(int call) {
-  const Export& e = kExports[call % (sizeof kExports / sizeof *kExports)];
-  std::string texts[tekvo::kMaxArgumentCount];
-  const char* arguments[tekvo::kMaxArgumentCount] = {};
-  std::string expected = std::string("{\"operation\": \"") + e.name + "\", \"arguments\": [";
-  for (std::size_t i = 0; i < e.argument_count; ++i) {
-    const char* shape = kShapes[(static_cast<std::size_t>(call) + i * 3) % kShapeCount];
-    if (shape != nullptr) {
-      // Numbered in front, so that trailing backslashes stay trailing and the
-      // empty shape stays empty.
-      if (*shape != '\0') texts[i] = std::to_string(call) + shape;
-      arguments[i] = texts[i].c_str();
-    }
-    if (i > 0) expected += ", ";
-    expected += json_string(texts[i]);
-  }
-  expected += "]}";
-
-  char* answer = e.call(arguments);
-  const bool ok = answer != nullptr && expected == answer;
-  if (!ok) std::printf("call %d (%s): expected %s, got %s\n", call, e.name, expected.c_str(), answer ? answer : "(null)");
-  if (answer != nullptr) HeapFree(GetProcessHeap(), 0, answer);
-  return ok;
+// The DLL this program is linked with.
+void* linked_export(const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"tekvo_DLL.dll"), name));
 }
 
 }  // namespace
 
 int main() {
+  using tekvo::test::ProcessUsage;
   // Usage is measured inside the scope; the directory goes with it.
-  Usage after_warm_up;
-  Usage at_end;
+  ProcessUsage after_warm_up;
+  ProcessUsage at_end;
   int failures = 0;
   double seconds = 0;
   {
@@ -148,10 +44,10 @@ int main() {
     directory.install_stand_in();
     const auto start = std::chrono::steady_clock::now();
     for (int call = 0; call < kCalls && failures < 10; ++call) {
-      if (call == kWarmUpCalls) after_warm_up = measure();
-      if (!run_call(call)) ++failures;
+      if (call == kWarmUpCalls) after_warm_up = tekvo::test::measure_process();
+      if (!tekvo::test::call_and_check_echo(call, linked_export)) ++failures;
     }
-    at_end = measure();
+    at_end = tekvo::test::measure_process();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 

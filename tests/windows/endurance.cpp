@@ -1,0 +1,135 @@
+#include "endurance.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "query_operations.h"
+
+namespace tekvo::test {
+namespace {
+
+// Argument shapes that exercise the quoting; null stands for an absent one.
+// Each call numbers its arguments, so that no answer could pass for another.
+const char* const kShapes[] = {"plain", "with blank", "quo\"te", "trailing\\", "", nullptr, "tab\there", "a\\\"b c\\\\"};
+constexpr std::size_t kShapeCount = sizeof kShapes / sizeof *kShapes;
+
+// The stand-in's JSON string for `text` (its escaping, restated for the few
+// characters the shapes use).
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\t') {
+      out += "\\t";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+using Export1 = char*(__cdecl*)(const char*);
+using Export2 = char*(__cdecl*)(const char*, const char*);
+using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
+using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
+
+char* call_export(void* address, std::size_t count, const char* const* a) {
+  switch (count) {
+    case 1: return reinterpret_cast<Export1>(address)(a[0]);
+    case 2: return reinterpret_cast<Export2>(address)(a[0], a[1]);
+    case 3: return reinterpret_cast<Export3>(address)(a[0], a[1], a[2]);
+    default: return reinterpret_cast<Export4>(address)(a[0], a[1], a[2], a[3]);
+  }
+}
+
+// Wine 8 answers GetProcessHandleCount with 0 and leaves PrivateUsage at 0; a
+// live process always holds handles and private memory, so a 0 means "not
+// reported", and these count the same things the long way.
+long count_open_handles() {
+  long count = 0;
+  DWORD flags = 0;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+long long committed_private_bytes() {
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  const char* address = nullptr;
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return total;
+}
+
+// The index of one TlsAlloc says nothing (the lowest free one is handed out):
+// these are counted by taking every free slot, then giving them back.
+long count_free_tls_slots() {
+  std::vector<DWORD> taken;
+  for (DWORD slot = TlsAlloc(); slot != TLS_OUT_OF_INDEXES; slot = TlsAlloc()) taken.push_back(slot);
+  for (const DWORD slot : taken) TlsFree(slot);
+  return static_cast<long>(taken.size());
+}
+
+}  // namespace
+
+bool call_and_check_echo(int call, void* (*find_export)(const char* name)) {
+  const QueryOperation& operation = kQueryOperations[static_cast<std::size_t>(call) % std::size(kQueryOperations)];
+  std::string texts[kMaxArgumentCount];
+  const char* arguments[kMaxArgumentCount] = {};
+  std::string expected = std::string("{\"operation\": \"") + operation.name + "\", \"arguments\": [";
+  for (std::size_t i = 0; i < operation.argument_count; ++i) {
+    const char* shape = kShapes[(static_cast<std::size_t>(call) + i * 3) % kShapeCount];
+    if (shape != nullptr) {
+      // Numbered in front, so that trailing backslashes stay trailing and the
+      // empty shape stays empty.
+      if (*shape != '\0') texts[i] = std::to_string(call) + shape;
+      arguments[i] = texts[i].c_str();
+    }
+    if (i > 0) expected += ", ";
+    expected += json_string(texts[i]);
+  }
+  expected += "]}";
+
+  void* const address = find_export(operation.name);
+  if (address == nullptr) {
+    std::printf("call %d: no export %s\n", call, operation.name);
+    return false;
+  }
+  char* answer = call_export(address, operation.argument_count, arguments);
+  const bool ok = answer != nullptr && expected == answer;
+  if (!ok) {
+    std::printf("call %d (%s): expected %s, got %s\n", call, operation.name, expected.c_str(),
+                answer != nullptr ? answer : "(null)");
+  }
+  if (answer != nullptr) HeapFree(GetProcessHeap(), 0, answer);
+  return ok;
+}
+
+ProcessUsage measure_process() {
+  ProcessUsage usage;
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  usage.handles = handles != 0 ? static_cast<long>(handles) : count_open_handles();
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  usage.private_bytes =
+      counters.PrivateUsage != 0 ? static_cast<long long>(counters.PrivateUsage) : committed_private_bytes();
+  usage.free_tls_slots = count_free_tls_slots();
+  return usage;
+}
+
+}  // namespace tekvo::test
