@@ -29,6 +29,7 @@ void run_export_tool(const WideText& parameters) noexcept {
 
 char* run_query(std::string_view operation_word, const char* const* arguments,
                 std::size_t count) noexcept {
+  platform::DirectoryLock lock = platform::lock_working_directory();
   {
     // Without the parameters (no memory, or an argument too long to convert)
     // the tool cannot be started; the answer is then whatever the result file
@@ -37,7 +38,9 @@ char* run_query(std::string_view operation_word, const char* const* arguments,
     WideText parameters;
     if (compose_tool_parameters(operation_word, arguments, count, parameters)) run_export_tool(parameters);
   }
-  return collect_result();
+  char* const answer = collect_result();
+  platform::unlock_working_directory(lock);
+  return answer;
 }
 
 }  // namespace tekvo

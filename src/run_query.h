@@ -23,8 +23,8 @@ bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_leng
 // The outcome is not reported.
 void run_export_tool(const WideText& parameters) noexcept;
 
-// The body of every export. Never returns null. The block belongs to the
-// caller.
+// The body of every export, run while it holds the working directory's lock.
+// Never returns null. The block belongs to the caller.
 char* run_query(std::string_view operation_word, const char* const* arguments,
                 std::size_t count) noexcept;
 

@@ -16,6 +16,27 @@ class WideText;
 
 namespace tekvo::platform {
 
+// --- The working directory's lock -------------------------------------------
+
+// Calls in one working directory share its result file, so each call holds
+// the directory's lock from composing to the returned block: calls from the
+// threads of one process and from other processes in the same directory are
+// served one after the other, and calls in other directories are not held up.
+// `handles` are the system's objects behind it; only meaningful while `held`.
+struct DirectoryLock {
+  bool held = false;
+  std::intptr_t handles[2] = {};
+};
+
+// Waits, without a time limit, for the lock of the current working directory
+// and takes it. A lock left behind by a thread or process that ended while it
+// held it is taken over. When no lock can be made, returns one that is not
+// held, and the call goes on without it.
+DirectoryLock lock_working_directory() noexcept;
+
+// Gives the lock back, if it is held.
+void unlock_working_directory(DirectoryLock& lock) noexcept;
+
 // --- Result file ".\data\temp.log" -------------------------------------------
 
 // The result file; `handle` is only meaningful while `opened`.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,29 @@ struct StartMemory {
 };
 
 }  // namespace
+
+// An flock on a descriptor of the directory: every lock takes a descriptor of
+// its own, so threads of one process wait for each other as processes do, and
+// the lock goes with the descriptor when its process ends.
+DirectoryLock lock_working_directory() noexcept {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      close(fd);
+      return {};
+    }
+  }
+  DirectoryLock lock;
+  lock.held = true;
+  lock.handles[0] = fd;
+  return lock;
+}
+
+void unlock_working_directory(DirectoryLock& lock) noexcept {
+  if (lock.held) close(static_cast<int>(lock.handles[0]));
+  lock = DirectoryLock{};
+}
 
 ResultFile open_result_file() noexcept {
   const int fd = open(kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -1,9 +1,15 @@
 // The whole call, from an export to the tool and back, over the POSIX layer.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "result_file_cases.h"
 #include "tekvo_DLL.h"
@@ -48,6 +54,51 @@ TEST(RunQuery, ACommandLinePastTheLimitStartsNothing) {
   EXPECT_STREQ(answer, kCannotOpen.c_str());
   EXPECT_EQ(output.finish(), kOpenFailedNotice);
   std::free(answer);
+}
+
+// `threads` threads making `calls` calls each with tokens of their own;
+// returns how many answers were not their own call's echo.
+int calls_not_answered_as_their_own(const std::string& tag, int threads, int calls) {
+  std::vector<int> wrong(static_cast<std::size_t>(threads));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int c = 0; c < calls; ++c) {
+        const std::string token = tag + "-" + std::to_string(t) + "-" + std::to_string(c);
+        char* answer = get_nsrjbxx(token.c_str(), "x");
+        if (std::string(answer) != R"({"operation": "get_nsrjbxx", "arguments": [")" + token + R"(", "x"]})")
+          ++wrong[static_cast<std::size_t>(t)];
+        std::free(answer);
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  int all = 0;
+  for (const int w : wrong) all += w;
+  return all;
+}
+
+TEST(RunQuery, CallsThatOverlapInOneDirectoryAreServedOneAfterTheOther) {
+  // The tool takes a few milliseconds before it writes, so that calls meet.
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "* delay 3\n";
+  StandardOutputCapture output;
+  EXPECT_EQ(calls_not_answered_as_their_own("thread", 4, 10), 0);
+  // Processes, each with threads of its own, in the same directory.
+  std::vector<pid_t> hosts;
+  for (int h = 0; h < 3; ++h) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(calls_not_answered_as_their_own("host" + std::to_string(h), 2, 10) == 0 ? 0 : 1);
+    hosts.push_back(pid);
+  }
+  for (const pid_t pid : hosts) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a host got an answer not its own";
+  }
+  EXPECT_EQ(output.finish(), "") << "no status text was given";
+  EXPECT_FALSE(directory.result_file_exists());
 }
 
 }  // namespace

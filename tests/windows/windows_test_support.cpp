@@ -160,12 +160,8 @@ WorkingDirectory::~WorkingDirectory() {
   }
 }
 
-void WorkingDirectory::install_probe() const {
-  fs::copy_file(binary_directory() / L"tekvo_probe_tool.exe", path_ / L"tekvo_exp_cmd.exe");
-}
-
-void WorkingDirectory::install_stand_in() const {
-  fs::copy_file(binary_directory() / L"tekvo_exp_cmd.exe", path_ / L"tekvo_exp_cmd.exe");
+void WorkingDirectory::install_tool(const wchar_t* program) const {
+  fs::copy_file(binary_directory() / program, path_ / L"tekvo_exp_cmd.exe");
 }
 
 void WorkingDirectory::write_probe_script(const std::string& script) const {

@@ -64,8 +64,11 @@ class WorkingDirectory {
   WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  void install_probe() const;     // the probe tool as tekvo_exp_cmd.exe
-  void install_stand_in() const;  // the stand-in tool as tekvo_exp_cmd.exe
+  // The program of that name beside the test program, as tekvo_exp_cmd.exe.
+  void install_tool(const wchar_t* program) const;
+  void install_probe() const { install_tool(L"tekvo_probe_tool.exe"); }
+  void install_stand_in() const { install_tool(L"tekvo_exp_cmd.exe"); }
+  void install_token_tool() const { install_tool(L"tekvo_token_tool.exe"); }
   void write_probe_script(const std::string& script) const;
   void write_result_file(const std::string& bytes) const;
   bool result_file_exists() const;
