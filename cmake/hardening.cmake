@@ -11,10 +11,10 @@ if(TEKVO_BUILD_TESTS AND WIN32)
   target_include_directories(tekvo_endurance PUBLIC src tests/windows)
   target_link_libraries(tekvo_endurance PUBLIC psapi)
 
-  # Many calls in a row, through the DLL the program is linked with.
+  # Many calls in a row.
   add_executable(long_run_test tests/windows/long_run_test.cpp)
-  target_link_libraries(long_run_test PRIVATE tekvo_DLL tekvo_endurance tekvo_windows_test_support)
-  add_dependencies(long_run_test tekvo_exp_cmd)
+  target_link_libraries(long_run_test PRIVATE tekvo_endurance tekvo_windows_test_support)
+  add_dependencies(long_run_test tekvo_DLL tekvo_exp_cmd)
   add_test(NAME long_run COMMAND long_run_test)
   set_tests_properties(long_run PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1800)
 

@@ -28,12 +28,24 @@
  * the process is ended (a call never returns null).
  *
  * Blocking: a call returns only after the tool has ended; there is no time-out.
- * When the tool is missing, Windows' shell may show its own error message, and
- * the call returns once it has been dismissed.
+ * When the tool cannot be started, the call returns at once: the shell is
+ * asked to show no message of its own, so a host without a person at the
+ * screen (a service) is never left waiting on a dialog.
  *
- * One call at a time: calls share the result file .\data\temp.log. Calls that
- * overlap, from two threads or from two processes with the same working
- * directory, take and delete each other's answers.
+ * One call at a time per working directory: calls share the result file
+ * .\data\temp.log, so each call holds a lock that belongs to the current
+ * working directory, from composing the tool's parameters to the returned
+ * block. Calls that overlap in one directory, from threads of one host or from
+ * hosts in other processes, are served one after the other, each with its own
+ * answer; calls in different directories run side by side. A tool that never
+ * ends keeps every later call in its directory waiting. A lock left behind by
+ * a thread or process that ended during a call is taken over by the next call.
+ * (The lock reaches hosts in other sessions, a service and a desktop program,
+ * where the first host's security lets the other open it.)
+ *
+ * Loading: when it is loaded the DLL only notes the standard output handle,
+ * and it keeps nothing between calls, so a host may load and unload it as
+ * often as it likes. It needs Windows 7 or later.
  *
  * Lasting side effects: once a call has started the tool, the host process
  * runs in the realtime priority class and the calling thread at time-critical

@@ -25,11 +25,6 @@ constexpr int kWarmUpCalls = 50;
 constexpr long kHandleDrift = 5;
 constexpr long long kPrivateBytesGrowth = 256 * 1024;
 
-// The DLL this program is linked with.
-void* linked_export(const char* name) {
-  return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"tekvo_DLL.dll"), name));
-}
-
 }  // namespace
 
 int main() {
@@ -39,13 +34,14 @@ int main() {
   ProcessUsage at_end;
   int failures = 0;
   double seconds = 0;
+  tekvo::test::load_library(GetStdHandle(STD_OUTPUT_HANDLE));
   {
     const tekvo::test::WorkingDirectory directory;
     directory.install_stand_in();
     const auto start = std::chrono::steady_clock::now();
     for (int call = 0; call < kCalls && failures < 10; ++call) {
       if (call == kWarmUpCalls) after_warm_up = tekvo::test::measure_process();
-      if (!tekvo::test::call_and_check_echo(call, linked_export)) ++failures;
+      if (!tekvo::test::call_and_check_echo(call, tekvo::test::export_address)) ++failures;
     }
     at_end = tekvo::test::measure_process();
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
