@@ -7,7 +7,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,9 +70,8 @@ struct Usage {
   long long private_bytes = 0;
 };
 
-// Wine 8 answers GetProcessHandleCount with 0 and leaves PrivateUsage at 0; a
-// live process always holds handles and private memory, so a 0 means "not
-// reported", and these count the same things the long way.
+// Wine 8 answers GetProcessHandleCount with 0; a live process always holds
+// handles, so a 0 means "not reported", and this counts them the long way.
 long count_open_handles() {
   long count = 0;
   DWORD flags = 0;
@@ -83,29 +81,12 @@ long count_open_handles() {
   return count;
 }
 
-long long committed_private_bytes() {
-  long long total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  const char* address = nullptr;
-  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= address) break;
-    address = next;
-  }
-  return total;
-}
-
 Usage measure() {
   Usage usage;
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
   usage.handles = handles != 0 ? static_cast<long>(handles) : count_open_handles();
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  usage.private_bytes =
-      counters.PrivateUsage != 0 ? static_cast<long long>(counters.PrivateUsage) : committed_private_bytes();
+  usage.private_bytes = tekvo::test::private_bytes();
   return usage;
 }
 
