@@ -9,9 +9,10 @@
     Answer := Tekvo.get_nsrjbxx('91110000600037341L', '2026');
 
   Arguments are PAnsiChar in the ANSI code page; nil is an empty argument. An
-  AnsiString variable S goes in as PAnsiChar(S). A call blocks until the
-  export tool has ended; calls must not overlap; the host's priorities stay
-  raised after a call (see the README). }
+  AnsiString variable S goes in as PAnsiChar(S), a Unicode string (Delphi 2009
+  and later) as PAnsiChar(AnsiString(S)). A call blocks until the export tool
+  has ended; calls must not overlap; the host's priorities stay raised after a
+  call (see the README). }
 unit TekvoDLL;
 
 {$IFDEF FPC}
@@ -38,16 +39,16 @@ function get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): PAnsiChar; cdecl; external Tekv
 type
   Tekvo = class
   public
-    class function get_nsrjbxx(a1, a2: PAnsiChar): AnsiString; static;
-    class function get_nsrzsxx(a1, a2, a3, a4: PAnsiChar): AnsiString; static;
-    class function get_zzsnssbbxx(a1, a2, a3, a4: PAnsiChar): AnsiString; static;
-    class function get_fplyxx(a1, a2, a3, a4: PAnsiChar): AnsiString; static;
-    class function get_fpjcxx(a1, a2, a3, a4: PAnsiChar): AnsiString; static;
-    class function get_nsrjbxx_ukey(a1: PAnsiChar): AnsiString; static;
-    class function get_nsrzsxx_ukey(a1, a2, a3: PAnsiChar): AnsiString; static;
-    class function get_zzsnssbbxx_ukey(a1, a2, a3: PAnsiChar): AnsiString; static;
-    class function get_fplyxx_ukey(a1, a2, a3: PAnsiChar): AnsiString; static;
-    class function get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): AnsiString; static;
+    class function get_nsrjbxx(a1, a2: PAnsiChar): AnsiString;
+    class function get_nsrzsxx(a1, a2, a3, a4: PAnsiChar): AnsiString;
+    class function get_zzsnssbbxx(a1, a2, a3, a4: PAnsiChar): AnsiString;
+    class function get_fplyxx(a1, a2, a3, a4: PAnsiChar): AnsiString;
+    class function get_fpjcxx(a1, a2, a3, a4: PAnsiChar): AnsiString;
+    class function get_nsrjbxx_ukey(a1: PAnsiChar): AnsiString;
+    class function get_nsrzsxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
+    class function get_zzsnssbbxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
+    class function get_fplyxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
+    class function get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
   end;
 
 implementation

@@ -60,7 +60,7 @@ struct Binding {
 const Binding kBindings[] = {
     {"bindings/pascal/TekvoDLL.pas",
      {{"raw declaration", R"re(\nfunction (\w+)\(([^)]*): PAnsiChar\): PAnsiChar; cdecl; external TekvoLibrary;)re", ArgumentList::kNames, false},
-      {"wrapper declaration", R"re(class function (\w+)\(([^)]*): PAnsiChar\): AnsiString; static;)re", ArgumentList::kNames, false},
+      {"wrapper declaration", R"re(\n    class function (\w+)\(([^)]*): PAnsiChar\): AnsiString;)re", ArgumentList::kNames, false},
       {"wrapper",
        R"re(class function Tekvo\.(\w+)\(([^)]*)\): AnsiString;\s*begin\s*Result := TakeAnswer\(TekvoDLL\.(\w+)\(([^)]*)\)\);\s*end;)re",
        ArgumentList::kNames, true}}},
