@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds a Linux-hosted Free Pascal compiler for i386-win32 and its run-time
 # units from Debian's compiler and source packages, which ship neither.
-# Usage: build_cross_compiler.sh DIRECTORY
-#   makes DIRECTORY/ppc386 and the units in DIRECTORY/units; the sources are
-#   copied to DIRECTORY/source and built there.
+# Usage: build_cross_compiler.sh PPCX64 FPCMAKE DIRECTORY
+#   with the host's compiler and fpcmake, makes DIRECTORY/ppc386 and the units
+#   in DIRECTORY/units; the sources are copied to DIRECTORY/source and built
+#   there.
 set -eu
-directory=$1
-host_compiler=$(command -v ppcx64)
+host_compiler=$1 fpcmake=$2 directory=$3
 version=$("$host_compiler" -iV)
 source=/usr/share/fpcsrc/$version
 work=$directory/source
@@ -22,10 +22,10 @@ CPUNAMES=i386 int64p math set setjump setjumph strings stringss
 CPUINCNAMES=$(addsuffix .inc,$(CPUNAMES))
 LIST
 
-(cd "$work/compiler" && fpcmake -q -w &&
+(cd "$work/compiler" && "$fpcmake" -q -w &&
   make compiler PPC_TARGET=i386 CPU_UNITDIR=i386 PP="$host_compiler") >"$directory/compiler.log" 2>&1 ||
   { tail -20 "$directory/compiler.log" >&2; exit 1; }
-(cd "$work/rtl/win32" && fpcmake -q -Twin32 -w &&
+(cd "$work/rtl/win32" && "$fpcmake" -q -Twin32 -w &&
   make all CPU_TARGET=i386 OS_TARGET=win32 PP="$work/compiler/ppc386") >"$directory/rtl.log" 2>&1 ||
   { tail -20 "$directory/rtl.log" >&2; exit 1; }
 
