@@ -8,19 +8,19 @@ endif()
 
 if(TEKVO_BUILD_TESTS AND WIN32)
   add_library(tekvo_endurance STATIC tests/windows/endurance.cpp)
-  target_include_directories(tekvo_endurance PUBLIC src tests/windows)
-  target_link_libraries(tekvo_endurance PUBLIC psapi)
+  target_include_directories(tekvo_endurance PUBLIC src)
+  target_link_libraries(tekvo_endurance PUBLIC tekvo_windows_test_support)
 
   # Many calls in a row.
   add_executable(long_run_test tests/windows/long_run_test.cpp)
-  target_link_libraries(long_run_test PRIVATE tekvo_endurance tekvo_windows_test_support)
+  target_link_libraries(long_run_test PRIVATE tekvo_endurance)
   add_dependencies(long_run_test tekvo_DLL tekvo_exp_cmd)
   add_test(NAME long_run COMMAND long_run_test)
   set_tests_properties(long_run PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1800)
 
   # Many loads and unloads of the DLL in one host.
   add_executable(load_unload_test tests/windows/load_unload_test.cpp)
-  target_link_libraries(load_unload_test PRIVATE tekvo_endurance tekvo_windows_test_support)
+  target_link_libraries(load_unload_test PRIVATE tekvo_endurance)
   add_dependencies(load_unload_test tekvo_DLL tekvo_exp_cmd)
   add_test(NAME load_unload COMMAND load_unload_test)
   set_tests_properties(load_unload PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 1800)

@@ -19,6 +19,9 @@ list(SORT entries)
 set(expected
   LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
+list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
+  bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
+  examples/python/query_example.py)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)

@@ -4,13 +4,13 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "query_operations.h"
+#include "windows_test_support.h"
 
 namespace tekvo::test {
 namespace {
@@ -49,9 +49,8 @@ char* call_export(void* address, std::size_t count, const char* const* a) {
   }
 }
 
-// Wine 8 answers GetProcessHandleCount with 0 and leaves PrivateUsage at 0; a
-// live process always holds handles and private memory, so a 0 means "not
-// reported", and these count the same things the long way.
+// Wine 8 answers GetProcessHandleCount with 0; a live process always holds
+// handles, so a 0 means "not reported", and this counts them the long way.
 long count_open_handles() {
   long count = 0;
   DWORD flags = 0;
@@ -59,19 +58,6 @@ long count_open_handles() {
     if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   }
   return count;
-}
-
-long long committed_private_bytes() {
-  long long total = 0;
-  MEMORY_BASIC_INFORMATION region{};
-  const char* address = nullptr;
-  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
-    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-    if (next <= address) break;
-    address = next;
-  }
-  return total;
 }
 
 // The index of one TlsAlloc says nothing (the lowest free one is handed out):
@@ -123,11 +109,7 @@ ProcessUsage measure_process() {
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
   usage.handles = handles != 0 ? static_cast<long>(handles) : count_open_handles();
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  usage.private_bytes =
-      counters.PrivateUsage != 0 ? static_cast<long long>(counters.PrivateUsage) : committed_private_bytes();
+  usage.private_bytes = private_bytes();
   usage.free_tls_slots = count_free_tls_slots();
   return usage;
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "result_file_cases.h"
@@ -22,9 +21,7 @@ class ScriptedTool : public testing::Test {
  protected:
   ScriptedTool() { directory_.install_stand_in(); }
 
-  static void script(const std::string& answers) {
-    std::ofstream("tekvo_exp_cmd.answers", std::ios::binary) << answers;
-  }
+  void script(const std::string& answers) const { directory_.write_answers_file(answers); }
 
   // The answer of get_nsrjbxx, released as a host must.
   static std::string query() { return take_answer(get_nsrjbxx("91110000600037341L", "2026")); }

@@ -4,12 +4,15 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "answers_file.h"
 
 namespace tekvo::test {
 namespace fs = std::filesystem;
@@ -173,6 +176,10 @@ void WorkingDirectory::write_result_file(const std::string& bytes) const {
   std::ofstream(path_ / L"data" / L"temp.log", std::ios::binary) << bytes;
 }
 
+void WorkingDirectory::write_answers_file(const std::string& answers) const {
+  std::ofstream(path_ / stand_in::kAnswersFileName, std::ios::binary) << answers;
+}
+
 bool WorkingDirectory::result_file_exists() const {
   return GetFileAttributesW((path_ / L"data" / L"temp.log").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -216,6 +223,26 @@ std::string hex_of(const std::string& bytes) {
     hex += digits[static_cast<unsigned char>(c) & 0xF];
   }
   return hex;
+}
+
+// Wine 8 leaves PrivateUsage at 0; a live process always holds private
+// memory, so a 0 means "not reported", and the committed private regions are
+// counted instead.
+long long private_bytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  if (counters.PrivateUsage != 0) return static_cast<long long>(counters.PrivateUsage);
+  long long total = 0;
+  MEMORY_BASIC_INFORMATION region{};
+  const char* address = nullptr;
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += static_cast<long long>(region.RegionSize);
+    const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return total;
 }
 
 unsigned long run_child(const std::string& scenario) {

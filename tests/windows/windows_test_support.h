@@ -71,6 +71,7 @@ class WorkingDirectory {
   void install_token_tool() const { install_tool(L"tekvo_token_tool.exe"); }
   void write_probe_script(const std::string& script) const;
   void write_result_file(const std::string& bytes) const;
+  void write_answers_file(const std::string& answers) const;  // the stand-in's
   bool result_file_exists() const;
   ProbeRecord take_probe_record() const;
 
@@ -80,6 +81,10 @@ class WorkingDirectory {
 };
 
 std::string hex_of(const std::string& bytes);
+
+// The process's private bytes, for a test that a block lost per call would
+// make them grow.
+long long private_bytes();
 
 // Runs this test program again as `--child SCENARIO` in a fresh process of
 // normal priority and returns its exit code.

@@ -1,0 +1,78 @@
+/*
+ * tekvo_DLL.hpp - the ten query operations of tekvo_DLL.dll for C++ hosts,
+ * returning std::string. Header-only, over tekvo_DLL.h; link the host with an
+ * import library of the DLL as for the C header.
+ *
+ *     std::string answer = tekvo::get_nsrjbxx("91110000600037341L", "2026");
+ *
+ * Each function takes the export's arguments as they are (narrow strings in
+ * the calling thread's ANSI code page, null allowed as an empty argument),
+ * copies the answer's bytes up to its NUL, and releases the DLL's block with
+ * HeapFree(GetProcessHeap(), 0, p), also when the copy throws std::bad_alloc.
+ * Everything else tekvo_DLL.h says holds: a call blocks until the tool has
+ * ended, calls must not overlap, and the priority changes stay.
+ *
+ * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
+ * plain get_nsrjbxx would be ambiguous with the C export of the same name.
+ */
+#ifndef TEKVO_DLL_HPP
+#define TEKVO_DLL_HPP
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "tekvo_DLL.h"
+
+namespace tekvo {
+
+namespace detail {
+
+struct ProcessHeapDeleter {
+  void operator()(char* block) const noexcept { HeapFree(GetProcessHeap(), 0, block); }
+};
+
+// Owns the block from the moment the export returns, so that no path out of
+// the copy can leave it behind. The DLL never returns null.
+inline std::string take_answer(char* block) {
+  const std::unique_ptr<char, ProcessHeapDeleter> answer(block);
+  return std::string(answer.get());
+}
+
+}  // namespace detail
+
+inline std::string get_nsrjbxx(const char* a1, const char* a2) {
+  return detail::take_answer(::get_nsrjbxx(a1, a2));
+}
+inline std::string get_nsrzsxx(const char* a1, const char* a2, const char* a3, const char* a4) {
+  return detail::take_answer(::get_nsrzsxx(a1, a2, a3, a4));
+}
+inline std::string get_zzsnssbbxx(const char* a1, const char* a2, const char* a3, const char* a4) {
+  return detail::take_answer(::get_zzsnssbbxx(a1, a2, a3, a4));
+}
+inline std::string get_fplyxx(const char* a1, const char* a2, const char* a3, const char* a4) {
+  return detail::take_answer(::get_fplyxx(a1, a2, a3, a4));
+}
+inline std::string get_fpjcxx(const char* a1, const char* a2, const char* a3, const char* a4) {
+  return detail::take_answer(::get_fpjcxx(a1, a2, a3, a4));
+}
+inline std::string get_nsrjbxx_ukey(const char* a1) {
+  return detail::take_answer(::get_nsrjbxx_ukey(a1));
+}
+inline std::string get_nsrzsxx_ukey(const char* a1, const char* a2, const char* a3) {
+  return detail::take_answer(::get_nsrzsxx_ukey(a1, a2, a3));
+}
+inline std::string get_zzsnssbbxx_ukey(const char* a1, const char* a2, const char* a3) {
+  return detail::take_answer(::get_zzsnssbbxx_ukey(a1, a2, a3));
+}
+inline std::string get_fplyxx_ukey(const char* a1, const char* a2, const char* a3) {
+  return detail::take_answer(::get_fplyxx_ukey(a1, a2, a3));
+}
+inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a3) {
+  return detail::take_answer(::get_fpjcxx_ukey(a1, a2, a3));
+}
+
+}  // namespace tekvo
+
+#endif /* TEKVO_DLL_HPP */

@@ -1,0 +1,143 @@
+// The C++ wrapper tekvo_DLL.hpp through the real DLL and the stand-in tool:
+// every operation of the table by its wrapper (a missing one, or one with
+// another argument count, does not compile), the answer's bytes as the tool
+// wrote them, and the block released both when the copy succeeds and when it
+// throws.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "query_operations.h"
+#include "tekvo_DLL.hpp"
+#include "windows_test_support.h"
+
+namespace {
+
+// While set, the host's own allocations of at least this size fail, as they
+// would in a host short of memory; the DLL allocates from its own runtime.
+constexpr std::size_t kFailingAllocationSize = 1024 * 1024;
+bool large_allocations_fail = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (large_allocations_fail && size >= kFailingAllocationSize) throw std::bad_alloc();
+  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace tekvo::test {
+namespace {
+
+template <typename Wrapper, std::size_t... I>
+std::string call_wrapper(Wrapper wrapper, const char* const* arguments, std::index_sequence<I...>) {
+  static_assert(std::is_same_v<decltype(wrapper(arguments[I]...)), std::string>);
+  return wrapper(arguments[I]...);
+}
+
+struct WrapperRow {
+  const char* name;
+  std::size_t argument_count;
+  std::string (*call)(const char* const* arguments);
+};
+
+#define TEKVO_WRAPPER_ROW(name, count)                                                         \
+  {#name, count, [](const char* const* arguments) {                                            \
+     return call_wrapper(&tekvo::name, arguments, std::make_index_sequence<count>{}); \
+   }},
+const WrapperRow kWrappers[] = {TEKVO_QUERY_OPERATIONS(TEKVO_WRAPPER_ROW)};
+#undef TEKVO_WRAPPER_ROW
+
+class CppBinding : public testing::Test {
+ protected:
+  CppBinding() { directory_.install_stand_in(); }
+  WorkingDirectory directory_;
+};
+
+TEST_F(CppBinding, EveryOperationGivesTheToolsAnswer) {
+  // The second argument is null: the tool gets an empty one in its place.
+  const char* const arguments[] = {"91110000600037341L", nullptr, "2026", "12"};
+  const char* const echoed[] = {"\"91110000600037341L\"", "\"\"", "\"2026\"", "\"12\""};
+  for (const WrapperRow& row : kWrappers) {
+    SCOPED_TRACE(row.name);
+    std::string expected = std::string("{\"operation\": \"") + row.name + "\", \"arguments\": [";
+    for (std::size_t i = 0; i < row.argument_count; ++i) expected += (i > 0 ? ", " : "") + std::string(echoed[i]);
+    EXPECT_EQ(row.call(arguments), expected + "]}");
+    EXPECT_FALSE(directory_.result_file_exists());
+  }
+}
+
+TEST_F(CppBinding, TheAnswerKeepsItsBytesUpToItsNul) {
+  struct Case {
+    const char* name;
+    const char* answers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"GbkBytesAsWritten", "get_nsrjbxx answer {\"mc\": \"\\xCE\\xC4\\xBC\\xFE\"}\\r\\n\n",
+       "{\"mc\": \"\xCE\xC4\xBC\xFE\"}"},
+      {"NulEndsTheText", "get_nsrjbxx answer ab\\0cd\\r\\n\n", "ab"},
+      {"StatusTextInPlaceOfAnAnswer", "get_nsrjbxx answer\n", "{\"code\": \"-3\"}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    directory_.write_answers_file(c.answers);
+    EXPECT_EQ(tekvo::get_nsrjbxx("91110000600037341L", "2026"), c.expected);
+  }
+}
+
+// Answers of 4 MiB, each a block of its own: one lost per call would add
+// 4 MiB to the private bytes.
+constexpr std::size_t kLargeAnswerSize = 4 * 1024 * 1024;
+constexpr int kLargeAnswerCalls = 6;
+
+class LargeAnswers : public CppBinding {
+ protected:
+  LargeAnswers() {
+    directory_.write_answers_file("get_nsrjbxx_ukey answer " + std::string(kLargeAnswerSize, 'x') + "\\r\\n\n");
+    EXPECT_EQ(tekvo::get_nsrjbxx_ukey("warm-up").size(), kLargeAnswerSize);
+    private_bytes_before_ = private_bytes();
+  }
+
+  void expect_no_block_lost() const {
+    const long long growth = private_bytes() - private_bytes_before_;
+    EXPECT_LT(growth, static_cast<long long>(kLargeAnswerSize)) << "private bytes grew by " << growth;
+  }
+
+  long long private_bytes_before_ = 0;
+};
+
+TEST_F(LargeAnswers, TheBlockIsReleasedAfterTheCopy) {
+  for (int call = 0; call < kLargeAnswerCalls; ++call)
+    EXPECT_EQ(tekvo::get_nsrjbxx_ukey("copied").size(), kLargeAnswerSize);
+  expect_no_block_lost();
+}
+
+TEST_F(LargeAnswers, TheBlockIsReleasedWhenTheCopyThrows) {
+#if defined(__clang__)
+  // Built by clang 14 and lld over GCC's libstdc++, an exception thrown by
+  // operator new does not unwind out of libstdc++'s string construction: the
+  // process ends in std::terminate. The GCC builds take this path.
+  GTEST_SKIP() << "no unwinding through libstdc++'s string construction in this toolchain";
+#else
+  large_allocations_fail = true;
+  for (int call = 0; call < kLargeAnswerCalls; ++call)
+    EXPECT_THROW(tekvo::get_nsrjbxx_ukey("failed"), std::bad_alloc);
+  large_allocations_fail = false;
+  expect_no_block_lost();
+#endif
+}
+
+}  // namespace
+}  // namespace tekvo::test

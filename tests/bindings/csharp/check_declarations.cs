@@ -1,0 +1,129 @@
+// Reads the P/Invoke declarations and the wrappers of a compiled host
+// assembly by reflection and holds them against the DLL: each declaration of
+// tekvo_DLL.dll must be one of its exports with the table's argument count,
+// cdecl, with ANSI strings in and IntPtr out; the only other imports are
+// kernel32's GetProcessHeap and HeapFree, the release of the blocks; and each
+// export has one public wrapper of the same name that returns string.
+// Usage: mono check_declarations.exe ASSEMBLY OPERATIONS EXPORTS
+//   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
+using System;
+using System.Collections.Generic;
+using System.IO;
+using System.Linq;
+using System.Reflection;
+using System.Runtime.InteropServices;
+
+static class CheckDeclarations
+{
+    static readonly List<string> failures = new List<string>();
+
+    static void Expect(bool condition, string what)
+    {
+        if (!condition) failures.Add(what);
+    }
+
+    static int Main(string[] args)
+    {
+        Assembly assembly = Assembly.LoadFrom(args[0]);
+        Dictionary<string, int> operations = File.ReadAllLines(args[1])
+            .Where(line => line.Length > 0)
+            .Select(line => line.Split(' '))
+            .ToDictionary(row => row[0], row => int.Parse(row[1]));
+        HashSet<string> exports = new HashSet<string>(File.ReadAllLines(args[2]).Where(line => line.Length > 0));
+        Expect(operations.Count > 0, "no operations in " + args[1]);
+
+        const BindingFlags all = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Static | BindingFlags.Instance | BindingFlags.DeclaredOnly;
+        MethodInfo[] methods = assembly.GetTypes().SelectMany(type => type.GetMethods(all)).ToArray();
+
+        var declared = new Dictionary<string, int>();
+        foreach (MethodInfo method in methods.Where(m => (m.Attributes & MethodAttributes.PinvokeImpl) != 0))
+        {
+            var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
+            string entry = import.EntryPoint ?? method.Name;
+            string where = method.DeclaringType.FullName + "." + method.Name + " (" + import.Value + "!" + entry + ")";
+            if (import.Value.Equals("tekvo_DLL.dll", StringComparison.OrdinalIgnoreCase))
+                CheckExport(method, import, entry, where, operations, exports, declared);
+            else if (import.Value.Equals("kernel32.dll", StringComparison.OrdinalIgnoreCase))
+                CheckRelease(method, import, entry, where);
+            else
+                failures.Add(where + ": an import from a DLL other than tekvo_DLL.dll and kernel32.dll");
+        }
+        foreach (var operation in operations)
+        {
+            Expect(declared.ContainsKey(operation.Key), operation.Key + ": not declared");
+            CheckWrapper(methods, operation.Key, operation.Value);
+        }
+
+        foreach (string failure in failures) Console.WriteLine("FAILED " + failure);
+        Console.WriteLine("{0} declarations of tekvo_DLL.dll checked, {1} failures", declared.Count, failures.Count);
+        return failures.Count == 0 ? 0 : 1;
+    }
+
+    static void CheckExport(MethodInfo method, DllImportAttribute import, string entry, string where,
+                            Dictionary<string, int> operations, HashSet<string> exports, Dictionary<string, int> declared)
+    {
+        Expect(exports.Contains(entry), where + ": not an export of the DLL");
+        Expect(operations.ContainsKey(entry), where + ": not one of the operations");
+        Expect(!declared.ContainsKey(entry), where + ": declared twice");
+        ParameterInfo[] parameters = method.GetParameters();
+        declared[entry] = parameters.Length;
+        int count;
+        if (operations.TryGetValue(entry, out count))
+            Expect(parameters.Length == count, where + ": " + parameters.Length + " arguments, the export takes " + count);
+        Expect(import.CallingConvention == CallingConvention.Cdecl, where + ": calling convention " + import.CallingConvention + ", not Cdecl");
+        Expect(import.CharSet == CharSet.Ansi, where + ": CharSet " + import.CharSet + ", not Ansi");
+        foreach (ParameterInfo parameter in parameters)
+        {
+            Expect(parameter.ParameterType == typeof(string), where + ": argument " + parameter.Name + " is " + parameter.ParameterType + ", not string");
+            UnmanagedType? marshal = MarshalAs(parameter);
+            Expect(marshal == null || marshal == UnmanagedType.LPStr, where + ": argument " + parameter.Name + " marshalled as " + marshal);
+        }
+        Expect(method.ReturnType == typeof(IntPtr), where + ": returns " + method.ReturnType + ", not IntPtr (the block would not reach HeapFree)");
+    }
+
+    // HeapFree(GetProcessHeap(), 0, block), both stdcall as the Windows API is.
+    static void CheckRelease(MethodInfo method, DllImportAttribute import, string entry, string where)
+    {
+        Type[] parameters = method.GetParameters().Select(p => p.ParameterType).ToArray();
+        bool winapi = import.CallingConvention == CallingConvention.Winapi || import.CallingConvention == CallingConvention.StdCall;
+        Expect(winapi, where + ": calling convention " + import.CallingConvention + ", not Winapi");
+        if (entry == "GetProcessHeap")
+        {
+            Expect(parameters.Length == 0 && method.ReturnType == typeof(IntPtr), where + ": not IntPtr GetProcessHeap()");
+        }
+        else if (entry == "HeapFree")
+        {
+            bool shape = parameters.SequenceEqual(new[] { typeof(IntPtr), typeof(uint), typeof(IntPtr) }) && method.ReturnType == typeof(bool);
+            Expect(shape, where + ": not bool HeapFree(IntPtr, uint, IntPtr)");
+            Expect(MarshalAs(method.ReturnParameter) == UnmanagedType.Bool, where + ": the result is not marshalled as a 4-byte BOOL");
+        }
+        else
+        {
+            failures.Add(where + ": kernel32 is used only to release the blocks");
+        }
+    }
+
+    // One public static method named after the export: its string arguments,
+    // then at most an optional AnswerText; returns string.
+    static void CheckWrapper(MethodInfo[] methods, string name, int count)
+    {
+        MethodInfo[] wrappers = methods.Where(m => m.Name == name && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic).ToArray();
+        Expect(wrappers.Length == 1, name + ": " + wrappers.Length + " public wrappers, not 1");
+        foreach (MethodInfo wrapper in wrappers)
+        {
+            ParameterInfo[] parameters = wrapper.GetParameters();
+            string where = wrapper.DeclaringType.FullName + "." + name;
+            Expect(wrapper.ReturnType == typeof(string), where + ": returns " + wrapper.ReturnType + ", not string");
+            Expect(parameters.Length >= count && parameters.Take(count).All(p => p.ParameterType == typeof(string)),
+                   where + ": does not take " + count + " string arguments first");
+            Expect(parameters.Skip(count).All(p => p.IsOptional && p.ParameterType.IsEnum) && parameters.Length <= count + 1,
+                   where + ": takes more than its string arguments and the optional answer text");
+        }
+    }
+
+    static UnmanagedType? MarshalAs(ParameterInfo parameter)
+    {
+        var marshal = (MarshalAsAttribute)parameter.GetCustomAttributes(typeof(MarshalAsAttribute), false).SingleOrDefault();
+        return marshal == null ? (UnmanagedType?)null : marshal.Value;
+    }
+}

@@ -1,0 +1,50 @@
+"""Compiles the Python binding and its example, and loads the built DLL
+through the binding with this interpreter, which is not a Windows one: load()
+must refuse with its own error, which says why: the DLL's bitness when it is
+not the interpreter's, else that Windows is needed.
+
+Usage: python3 check_binding.py SOURCE_DIR DLL DLL_BITS
+"""
+
+import os
+import py_compile
+import struct
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing lands in the source tree
+
+
+def main(source_dir, dll, dll_bits):
+    binding = os.path.join(source_dir, "bindings", "python", "tekvo_dll.py")
+    example = os.path.join(source_dir, "examples", "python", "query_example.py")
+    with tempfile.TemporaryDirectory() as compiled:
+        for source in (binding, example):
+            py_compile.compile(source, cfile=os.path.join(compiled, os.path.basename(source) + "c"), doraise=True)
+
+    sys.path.insert(0, os.path.dirname(binding))
+    import tekvo_dll
+
+    if int(dll_bits) != struct.calcsize("P") * 8:
+        expected_error = "is a {}-bit DLL and needs a {}-bit Python".format(dll_bits, dll_bits)
+    else:
+        expected_error = "needs a Windows Python"
+    failures = 0
+    cases = (
+        (dll, expected_error),
+        (os.path.join(source_dir, "src", "tekvo_DLL.def"), "is not a Windows DLL"),
+    )
+    for path, expected in cases:
+        try:
+            tekvo_dll.load(path)
+            message = "no error"
+        except OSError as error:
+            message = str(error)
+        ok = expected in message
+        failures += not ok
+        print("{}: load({}) -> {}".format("ok" if ok else "FAILED, expected " + repr(expected), path, message))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
