@@ -10,7 +10,8 @@
  * copies the answer's bytes up to its NUL, and releases the DLL's block with
  * HeapFree(GetProcessHeap(), 0, p), also when the copy throws std::bad_alloc.
  * Everything else tekvo_DLL.h says holds: a call blocks until the tool has
- * ended, calls must not overlap, and the priority changes stay.
+ * ended, calls in one working directory are served one after the other, and
+ * the priority changes stay.
  *
  * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
  * plain get_nsrjbxx would be ambiguous with the C export of the same name.

@@ -13,9 +13,9 @@
 // the method returns, also when reading it throws.
 //
 // A call blocks until the export tool has ended; the tool must be in the
-// current directory; calls must not overlap; the process stays in the realtime
-// priority class and the calling thread at time-critical priority after a call
-// (see the README).
+// current directory; calls in one working directory are served one after the
+// other; the process stays in the realtime priority class and the calling
+// thread at time-critical priority after a call (see the README).
 using System;
 using System.Runtime.InteropServices;
 using System.Text;

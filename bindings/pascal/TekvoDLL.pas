@@ -11,8 +11,8 @@
   Arguments are PAnsiChar in the ANSI code page; nil is an empty argument. An
   AnsiString variable S goes in as PAnsiChar(S), a Unicode string (Delphi 2009
   and later) as PAnsiChar(AnsiString(S)). A call blocks until the export tool
-  has ended; calls must not overlap; the host's priorities stay raised after a
-  call (see the README). }
+  has ended; calls in one working directory are served one after the other;
+  the host's priorities stay raised after a call (see the README). }
 unit TekvoDLL;
 
 {$IFDEF FPC}

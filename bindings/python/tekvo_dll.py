@@ -11,8 +11,9 @@ writes (answer.decode("mbcs") for the ANSI code page, or "utf-8"). The DLL's
 block is released with HeapFree on the process heap before a method returns.
 
 A call blocks until the export tool has ended; the tool must be in the current
-directory; calls must not overlap; the process and the calling thread keep the
-raised priorities a call sets (see the README).
+directory; calls in one working directory are served one after the other; the
+process and the calling thread keep the raised priorities a call sets (see the
+README).
 """
 
 import ctypes
