@@ -31,5 +31,5 @@ set(CMAKE_SYSROOT ${TEKVO_CLANG_SYSROOT})
 # and winpthreads for the posix thread model that GCC's driver would add.
 # lld 14 starts the DLL's export table at ordinal base 0 with an empty slot 0;
 # the ten exports keep ordinals 1 to 10.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fuse-ld=lld -pthread")
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -fuse-ld=lld -pthread")
