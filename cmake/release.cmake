@@ -1,5 +1,6 @@
 # What a release of the DLL carries beyond the code: its version resource, an
-# import library for each toolchain family, and the ZIP package.
+# import library for each toolchain family, and the ZIP package with the
+# debug files beside it (cmake/package.cmake).
 if(NOT WIN32)
   return()
 endif()
@@ -45,11 +46,13 @@ install(FILES src/tekvo_DLL.def DESTINATION lib)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES README.md LICENSE DESTINATION .)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME tekvo_DLL)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# How cmake/package.cmake finds this build tree (scripts/package.sh and the
+# release_package test run it).
 set(TEKVO_PACKAGE_FILE_NAME tekvo_DLL-${PROJECT_VERSION}-${TEKVO_ARCHITECTURE})
-set(CPACK_PACKAGE_FILE_NAME ${TEKVO_PACKAGE_FILE_NAME})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-include(CPack)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tekvo_package.cmake @ONLY CONTENT [[
+set(TEKVO_BUILD_DIRECTORY "@CMAKE_BINARY_DIR@")
+set(TEKVO_PACKAGE_NAME "@TEKVO_PACKAGE_FILE_NAME@")
+set(TEKVO_OBJCOPY "@CMAKE_OBJCOPY@")
+set(TEKVO_STRIP "@CMAKE_STRIP@")
+include("@CMAKE_SOURCE_DIR@/cmake/package.cmake")
+]])

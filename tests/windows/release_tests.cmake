@@ -46,8 +46,10 @@ foreach(link IN LISTS query_example_links)
     PASS_REGULAR_EXPRESSION "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
 endforeach()
 
-# The release ZIP, made from the install rules as scripts/package.sh makes it.
+# The release ZIP and its debug files, made from the install rules as
+# scripts/package.sh makes them.
 add_test(NAME release_package
-  COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE_SCRIPT=${CMAKE_BINARY_DIR}/tekvo_package.cmake
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release_package.work -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME}
+          -DOBJDUMP=${CMAKE_OBJDUMP} -DADDR2LINE=${CMAKE_ADDR2LINE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_release_package.cmake)
