@@ -1,6 +1,6 @@
 # What a release of the DLL carries beyond the code: its version resource, an
-# import library for each toolchain family, and the ZIP package with the
-# debug files beside it (cmake/package.cmake).
+# import library for each toolchain family, a CMake package, and the ZIP
+# package with the debug files beside it (cmake/package.cmake).
 if(NOT WIN32)
   return()
 endif()
@@ -45,6 +45,15 @@ install(FILES include/tekvo_DLL.h DESTINATION include)
 install(FILES src/tekvo_DLL.def DESTINATION lib)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES README.md LICENSE DESTINATION .)
+
+# The CMake package: tekvo::tekvo_DLL for find_package(tekvo_DLL 1), and a
+# consumer project of it.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/tekvo_DLLConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES cmake/tekvo_DLLConfig.cmake ${CMAKE_BINARY_DIR}/tekvo_DLLConfigVersion.cmake
+  DESTINATION lib/cmake/tekvo_DLL)
+install(FILES examples/cmake/CMakeLists.txt DESTINATION examples/cmake)
 
 # How cmake/package.cmake finds this build tree (scripts/package.sh and the
 # release_package test run it).

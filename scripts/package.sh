@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release into out/ (emptied first): tekvo_DLL-<version>-win32.zip
 # (the primary, 32-bit DLL) and tekvo_DLL-<version>-win64.zip, each with the
-# DLL, the header, both import libraries, tekvo_query.exe, the stand-in tool,
-# the C example, README and LICENSE; beside each ZIP the debug files of its
-# binaries (tekvo_DLL-<version>-<arch>-debug/); and SHA256SUMS of all these
-# files.
+# DLL, the header, both import libraries, the CMake package, tekvo_query.exe,
+# the stand-in tool, the examples, README and LICENSE; beside each ZIP the
+# debug files of its binaries (tekvo_DLL-<version>-<arch>-debug/); and
+# SHA256SUMS of all these files.
 # The same commit gives the same bytes: the ZIP entries carry the time of the
 # last commit, or SOURCE_DATE_EPOCH when that is set.
 # Usage: scripts/package.sh     (TEKVO_JOBS sets the build's parallelism)

@@ -26,6 +26,12 @@ set(expected
   LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
 
+# The CMake package and the example project that uses it.
+list(APPEND expected
+  examples/cmake/CMakeLists.txt
+  lib/cmake/tekvo_DLL/tekvo_DLLConfig.cmake
+  lib/cmake/tekvo_DLL/tekvo_DLLConfigVersion.cmake)
+
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)
