@@ -22,16 +22,15 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "(^$|/$)")
 list(SORT entries)
 
+# The CMake package and the example project that uses it; then the DLL, its
+# header, import libraries and tools.
 set(expected
-  LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
-  lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
-
-# The CMake package and the example project that uses it.
-list(APPEND expected
   examples/cmake/CMakeLists.txt
   lib/cmake/tekvo_DLL/tekvo_DLLConfig.cmake
   lib/cmake/tekvo_DLL/tekvo_DLLConfigVersion.cmake)
-
+list(APPEND expected
+  LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
+  lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)
