@@ -1,5 +1,6 @@
 # What a release of the DLL carries beyond the code: its version resource, an
-# import library for each toolchain family, and the ZIP package.
+# import library for each toolchain family, a CMake package, and the ZIP
+# package with the debug files beside it (cmake/package.cmake).
 if(NOT WIN32)
   return()
 endif()
@@ -53,11 +54,22 @@ install(FILES examples/pascal/query_example.dpr DESTINATION examples/pascal)
 install(FILES examples/csharp/QueryExample.cs DESTINATION examples/csharp)
 install(FILES examples/python/query_example.py DESTINATION examples/python)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME tekvo_DLL)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The CMake package: tekvo::tekvo_DLL for find_package(tekvo_DLL 1), and a
+# consumer project of it.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/tekvo_DLLConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES cmake/tekvo_DLLConfig.cmake ${CMAKE_BINARY_DIR}/tekvo_DLLConfigVersion.cmake
+  DESTINATION lib/cmake/tekvo_DLL)
+install(FILES examples/cmake/CMakeLists.txt DESTINATION examples/cmake)
+
+# How cmake/package.cmake finds this build tree (scripts/package.sh and the
+# release_package test run it).
 set(TEKVO_PACKAGE_FILE_NAME tekvo_DLL-${PROJECT_VERSION}-${TEKVO_ARCHITECTURE})
-set(CPACK_PACKAGE_FILE_NAME ${TEKVO_PACKAGE_FILE_NAME})
-set(CPACK_STRIP_FILES ON)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-include(CPack)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tekvo_package.cmake @ONLY CONTENT [[
+set(TEKVO_BUILD_DIRECTORY "@CMAKE_BINARY_DIR@")
+set(TEKVO_PACKAGE_NAME "@TEKVO_PACKAGE_FILE_NAME@")
+set(TEKVO_OBJCOPY "@CMAKE_OBJCOPY@")
+set(TEKVO_STRIP "@CMAKE_STRIP@")
+include("@CMAKE_SOURCE_DIR@/cmake/package.cmake")
+]])

@@ -9,8 +9,12 @@ set(CMAKE_C_COMPILER clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET ${TEKVO_MINGW_TRIPLET})
 set(CMAKE_CXX_COMPILER_TARGET ${TEKVO_MINGW_TRIPLET})
-# The binutils of the GCC builds, so that tools reading the DLL see it alike.
+# The binutils of the GCC builds, so that tools reading the DLL see it alike
+# and the release package is stripped and given its debug files alike.
 set(CMAKE_OBJDUMP /usr/bin/${TEKVO_MINGW_TRIPLET}-objdump CACHE FILEPATH "")
+set(CMAKE_OBJCOPY /usr/bin/${TEKVO_MINGW_TRIPLET}-objcopy CACHE FILEPATH "")
+set(CMAKE_STRIP /usr/bin/${TEKVO_MINGW_TRIPLET}-strip CACHE FILEPATH "")
+set(CMAKE_ADDR2LINE /usr/bin/${TEKVO_MINGW_TRIPLET}-addr2line CACHE FILEPATH "")
 
 # clang looks for GCC's files under <sysroot>/lib/gcc/<triplet>/<version> and
 # takes no version directory named like Debian's "12-posix"; a small sysroot
@@ -31,6 +35,6 @@ set(CMAKE_SYSROOT ${TEKVO_CLANG_SYSROOT})
 # and winpthreads for the posix thread model that GCC's driver would add.
 # lld 14 starts the DLL's export table at ordinal base 0 with an empty slot 0;
 # the ten exports keep ordinals 1 to 10.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fuse-ld=lld -pthread")
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fuse-ld=lld -pthread")
 # The DLL names its libraries itself and needs no thread library.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -fuse-ld=lld")
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -fuse-ld=lld")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests every preset:
 # the native core, the same under ASan and UBSan, the 32-bit Windows DLL under
-# Wine, the 64-bit one, and the 32-bit one built with clang; then the static
-# analysis and a bounded run of each fuzzer. Exits non-zero on the first failure.
+# Wine, the 64-bit one, and the 32-bit one built with clang; then the release
+# built twice and compared, the static analysis and a bounded run of each
+# fuzzer. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +16,7 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+bash scripts/check-reproducible.sh
 bash scripts/static-analysis.sh
 bash scripts/fuzz.sh
 # The benchmarks are not tests; a short run only checks that they still work.

@@ -1,10 +1,16 @@
-# Builds the release ZIP from the build tree's install rules into WORK and
-# checks that it holds exactly what a host needs, under one top directory.
-# Usage: cmake -DCPACK=... -DCPACK_CONFIG=... -DWORK=... -DPACKAGE=<file name> -P check_release_package.cmake
+# Makes the release package from the build tree's install rules into WORK, as
+# scripts/package.sh makes it, and checks it: the ZIP holds exactly what a host
+# needs, under one top directory, and every binary in it is stripped, with a
+# debug file beside the ZIP that resolves the binary's addresses.
+# Usage: cmake -DPACKAGE_SCRIPT=<build>/tekvo_package.cmake -DWORK=... -DPACKAGE=<file name>
+#              -DOBJDUMP=... -DADDR2LINE=... -P check_release_package.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
-execute_process(COMMAND ${CPACK} --config ${CPACK_CONFIG} -B ${WORK} RESULT_VARIABLE status OUTPUT_QUIET)
+# Any fixed time does here; scripts/check-reproducible.sh compares real releases.
+set(ENV{SOURCE_DATE_EPOCH} 1767225600)
+execute_process(COMMAND ${CMAKE_COMMAND} -DOUTPUT_DIRECTORY=${WORK} -P ${PACKAGE_SCRIPT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${status}")
+  message(FATAL_ERROR "packaging failed: ${status}")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${WORK}/${PACKAGE}.zip
@@ -16,7 +22,13 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "(^$|/$)")
 list(SORT entries)
 
+# The CMake package and the example project that uses it; then the DLL, its
+# header, import libraries and tools.
 set(expected
+  examples/cmake/CMakeLists.txt
+  lib/cmake/tekvo_DLL/tekvo_DLLConfig.cmake
+  lib/cmake/tekvo_DLL/tekvo_DLLConfigVersion.cmake)
+list(APPEND expected
   LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
@@ -30,3 +42,107 @@ if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "the package holds\n  ${entries}\nbut should hold\n  ${expected}")
 endif()
 message(STATUS "${PACKAGE}.zip holds what it should")
+
+# The debug files: one per binary of the ZIP, at the binary's path.
+set(debug ${WORK}/${PACKAGE}-debug)
+set(binaries ${entries})
+list(FILTER binaries INCLUDE REGEX "\\.(dll|exe)$")
+list(TRANSFORM binaries REPLACE "^${PACKAGE}/" "")
+list(TRANSFORM binaries APPEND .debug OUTPUT_VARIABLE expected_debug_files)
+file(GLOB_RECURSE debug_files LIST_DIRECTORIES false RELATIVE ${debug} ${debug}/*)
+list(SORT debug_files)
+if(NOT debug_files STREQUAL expected_debug_files)
+  message(FATAL_ERROR "${debug} holds ${debug_files}, not ${expected_debug_files}")
+endif()
+
+# Sets <output> to the function at each address, as a crash report is read:
+# the outermost one, since addr2line -i lists inlined calls inside out.
+function(resolve_addresses file addresses output)
+  execute_process(COMMAND ${ADDR2LINE} -a -f -i -e ${file} ${addresses}
+    OUTPUT_VARIABLE lines OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ADDR2LINE} cannot read ${file}")
+  endif()
+  # Each address line is followed by pairs of lines: function, file:line.
+  string(REPLACE "\n" ";" lines "${lines}")
+  set(functions "")
+  set(function "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^0x[0-9a-f]+$")
+      if(NOT function STREQUAL "")
+        list(APPEND functions "${function}")
+      endif()
+      set(function_line TRUE)
+    elseif(function_line)
+      set(function "${line}")
+      set(function_line FALSE)
+    else()
+      set(function_line TRUE)
+    endif()
+  endforeach()
+  list(APPEND functions "${function}")
+  set(${output} "${functions}" PARENT_SCOPE)
+endfunction()
+
+# Each binary: stripped, without a link time in its PE header, and linked to
+# its debug file, which resolves its entry point to a function and each export
+# to the function of that name; so does the shipped binary itself once the
+# debug file lies beside it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/${PACKAGE}.zip WORKING_DIRECTORY ${WORK}
+  COMMAND_ERROR_IS_FATAL ANY)
+set(ENV{TZ} UTC)
+foreach(binary IN LISTS binaries)
+  set(shipped ${WORK}/${PACKAGE}/${binary})
+  execute_process(COMMAND ${OBJDUMP} -h ${shipped} OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+  if(sections MATCHES " \\.debug_")
+    message(FATAL_ERROR "${binary} still carries debug information")
+  endif()
+  if(NOT sections MATCHES " \\.gnu_debuglink ")
+    message(FATAL_ERROR "${binary} has no debug link")
+  endif()
+
+  execute_process(COMMAND ${OBJDUMP} -p ${shipped} OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT headers MATCHES "\nTime/Date[\t ]+Thu Jan  1 00:00:00 1970\n")
+    message(FATAL_ERROR "${binary} carries a time in its PE header")
+  endif()
+  string(REGEX MATCH "\nImageBase[\t ]+([0-9a-f]+)" _ "${headers}")
+  set(image_base 0x${CMAKE_MATCH_1})
+  string(REGEX MATCH "\nAddressOfEntryPoint[\t ]+([0-9a-f]+)" _ "${headers}")
+  math(EXPR address "${image_base} + 0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+  set(addresses ${address})
+  set(functions "entry point")
+  # The export address table gives each slot's address, the name table the
+  # name in a slot.
+  string(FIND "${headers}" "[Ordinal/Name Pointer] Table" names_at)
+  if(NOT names_at EQUAL -1)
+    string(SUBSTRING "${headers}" ${names_at} -1 names)
+    string(FIND "${names}" "\n\n" names_end)
+    string(SUBSTRING "${names}" 0 ${names_end} names)
+    string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [A-Za-z_][A-Za-z_0-9]*" names "${names}")
+    foreach(line IN LISTS names)
+      string(REGEX MATCH "\\[ *([0-9]+)\\] (.*)" _ "${line}")
+      set(name ${CMAKE_MATCH_2})
+      if(NOT headers MATCHES "\n\t\\[ *${CMAKE_MATCH_1}\\] \\+base\\[ *[0-9]+\\] ([0-9a-f]+) Export RVA")
+        message(FATAL_ERROR "${binary}: no address for the export ${name}")
+      endif()
+      math(EXPR address "${image_base} + 0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+      list(APPEND addresses ${address})
+      list(APPEND functions ${name})
+    endforeach()
+  endif()
+  list(LENGTH functions count)
+  if(binary MATCHES "\\.dll$" AND count LESS 2)
+    message(FATAL_ERROR "${binary}: no exports read from its export table")
+  endif()
+
+  file(COPY_FILE ${debug}/${binary}.debug ${shipped}.debug)
+  foreach(file IN ITEMS ${debug}/${binary}.debug ${shipped})
+    resolve_addresses(${file} "${addresses}" resolved)
+    foreach(address function found IN ZIP_LISTS addresses functions resolved)
+      if(found STREQUAL "" OR found STREQUAL "??" OR (NOT function STREQUAL "entry point" AND NOT found STREQUAL function))
+        message(FATAL_ERROR "${file}: ${address}, the ${function}, resolves to \"${found}\"")
+      endif()
+    endforeach()
+  endforeach()
+  message(STATUS "${binary}: stripped; ${count} addresses resolved from its debug file")
+endforeach()

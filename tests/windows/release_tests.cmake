@@ -20,7 +20,8 @@ set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
 
 # The C example linked against each import library, and, in the GCC builds,
 # the MSVC one with lld too (the clang build links with lld throughout); each
-# run as a host runs it.
+# run as a host runs it, printing the stand-in tool's answer.
+set(query_example_answer "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
 find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
 set(query_example_links "mingw_import\;tekvo_DLL\;" "msvc_import\;${TEKVO_MSVC_IMPORT_LIBRARY}\;")
 if(TEKVO_LLD AND CMAKE_C_COMPILER_ID STREQUAL "GNU")
@@ -43,11 +44,25 @@ foreach(link IN LISTS query_example_links)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_in_fresh_directory.sh ${TEKVO_WINEPREFIX}
             ${CMAKE_CURRENT_BINARY_DIR}/${program}.work $<TARGET_FILE:tekvo_exp_cmd> $<TARGET_FILE:${program}>)
   set_tests_properties(${program} PROPERTIES FIXTURES_REQUIRED wine
-    PASS_REGULAR_EXPRESSION "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
+    PASS_REGULAR_EXPRESSION "${query_example_answer}")
 endforeach()
 
-# The release ZIP, made from the install rules as scripts/package.sh makes it.
+# The release ZIP and its debug files, made from the install rules as
+# scripts/package.sh makes them; the CMake package in that ZIP, used by its
+# example project built with this build's toolchain and run as a host runs it.
+set(release_package_directory ${CMAKE_CURRENT_BINARY_DIR}/release_package.work)
 add_test(NAME release_package
-  COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
-          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release_package.work -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME}
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE_SCRIPT=${CMAKE_BINARY_DIR}/tekvo_package.cmake
+          -DWORK=${release_package_directory} -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME}
+          -DOBJDUMP=${CMAKE_OBJDUMP} -DADDR2LINE=${CMAKE_ADDR2LINE}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_release_package.cmake)
+set_tests_properties(release_package PROPERTIES FIXTURES_SETUP release_zip)
+add_test(NAME cmake_package
+  COMMAND ${CMAKE_COMMAND} -DARCHIVE=${release_package_directory}/${TEKVO_PACKAGE_FILE_NAME}.zip
+          -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME} -DVERSION=${PROJECT_VERSION} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/cmake_package.work
+          -DGENERATOR=${CMAKE_GENERATOR} -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+          -DRUN=${CMAKE_CURRENT_SOURCE_DIR}/run_in_fresh_directory.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
+          -DANSWER=${query_example_answer}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_cmake_package.cmake)
+set_tests_properties(cmake_package PROPERTIES FIXTURES_REQUIRED "wine;release_zip")

@@ -1,0 +1,69 @@
+# Uses the CMake package of a release ZIP as a consumer does, unpacked in a
+# directory of its own and found through CMAKE_PREFIX_PATH: find_package takes
+# it only for the same major version and pointer size, and the example project
+# in the ZIP, configured with the build's toolchain, builds and runs under Wine
+# with the package's stand-in tool.
+# Usage: cmake -DARCHIVE=<zip> -DPACKAGE=<top directory> -DVERSION=<x.y.z> -DPOINTER_SIZE=4|8
+#              -DWORK=... -DGENERATOR=... -DTOOLCHAIN_FILE=... -DRUN=<run_in_fresh_directory.sh>
+#              -DWINEPREFIX=... -DANSWER=<regular expression of the output> -P check_cmake_package.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE} WORKING_DIRECTORY ${WORK} COMMAND_ERROR_IS_FATAL ANY)
+set(root ${WORK}/${PACKAGE})
+
+# find_package requests, each from a project without languages, which is
+# given the pointer size a compiler would set: version|pointer size|found or rejected.
+math(EXPR other_pointer_size "12 - ${POINTER_SIZE}")
+set(requests
+  "1|${POINTER_SIZE}|found"
+  "${VERSION}|${POINTER_SIZE}|found"
+  "2|${POINTER_SIZE}|rejected"
+  "0|${POINTER_SIZE}|rejected"
+  "1|${other_pointer_size}|rejected")
+file(WRITE ${WORK}/request/CMakeLists.txt [[
+cmake_minimum_required(VERSION 3.25)
+project(tekvo_DLL_request LANGUAGES NONE)
+find_package(tekvo_DLL ${REQUESTED_VERSION} REQUIRED)
+]])
+foreach(request IN LISTS requests)
+  string(REPLACE "|" ";" request "${request}")
+  list(GET request 0 requested_version)
+  list(GET request 1 pointer_size)
+  list(GET request 2 expected)
+  file(REMOVE_RECURSE ${WORK}/request-build)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/request -B ${WORK}/request-build
+      -DREQUESTED_VERSION=${requested_version} -DCMAKE_SIZEOF_VOID_P=${pointer_size} -DCMAKE_PREFIX_PATH=${root}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(case "find_package(tekvo_DLL ${requested_version}) with ${pointer_size}-byte pointers")
+  if(expected STREQUAL "found" AND NOT status EQUAL 0)
+    message(FATAL_ERROR "${case} fails:\n${output}")
+  endif()
+  # Rejected means found and refused, not missed.
+  if(expected STREQUAL "rejected" AND (status EQUAL 0 OR NOT output MATCHES "tekvo_DLLConfig\\.cmake, version: ${VERSION}"))
+    message(FATAL_ERROR "${case} is not rejected for its version:\n${output}")
+  endif()
+  message(STATUS "${case}: ${expected}")
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${root}/examples/cmake -B ${WORK}/example -G ${GENERATOR}
+    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_PREFIX_PATH=${root} -DCMAKE_BUILD_TYPE=Release
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the example project does not configure:\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/example
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the example project does not build:\n${output}")
+endif()
+
+# The program beside the DLL that its build copied there, started in a
+# directory that holds the tool.
+execute_process(COMMAND ${RUN} ${WINEPREFIX} ${WORK}/run ${root}/stand-in/tekvo_exp_cmd.exe
+    ${WORK}/example/query_example.exe
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0 OR NOT output MATCHES "${ANSWER}")
+  message(FATAL_ERROR "the example answers (status ${status})\n${output}${errors}")
+endif()
+message(STATUS "the example project builds against ${PACKAGE} and runs")
