@@ -114,4 +114,20 @@ ProcessUsage measure_process() {
   return usage;
 }
 
+bool usage_within(const ProcessUsage& after_warm_up, const ProcessUsage& at_end, const UsageBounds& bounds) {
+  const long handle_change = at_end.handles - after_warm_up.handles;
+  const long long private_change = at_end.private_bytes - after_warm_up.private_bytes;
+  const long slots_taken = after_warm_up.free_tls_slots - at_end.free_tls_slots;
+  std::printf("handles after warm-up %ld, at end %ld (change %ld, bound +-%ld)\n", after_warm_up.handles,
+              at_end.handles, handle_change, bounds.handles);
+  std::printf("private bytes after warm-up %lld, at end %lld (change %lld, bound +%lld)\n",
+              after_warm_up.private_bytes, at_end.private_bytes, private_change, bounds.private_bytes);
+  std::printf("free TLS slots after warm-up %ld, at end %ld (taken %ld, bound %ld)\n", after_warm_up.free_tls_slots,
+              at_end.free_tls_slots, slots_taken, bounds.tls_slots);
+  const bool measured = after_warm_up.handles > 0 && after_warm_up.private_bytes > 0 && after_warm_up.free_tls_slots > 0;
+  if (!measured) std::printf("the handles, the private bytes or the TLS slots could not be measured\n");
+  return measured && handle_change <= bounds.handles && handle_change >= -bounds.handles &&
+         private_change <= bounds.private_bytes && slots_taken <= bounds.tls_slots;
+}
+
 }  // namespace tekvo::test

@@ -21,6 +21,19 @@ struct ProcessUsage {
 // slots.
 ProcessUsage measure_process();
 
+// How far a run may move the usage after its warm-up: handles by as many
+// either way (lazily made objects of the system's own come and go), private
+// bytes and TLS slots taken up to as many.
+struct UsageBounds {
+  long handles;
+  long long private_bytes;
+  long tls_slots;
+};
+
+// Prints the usage after the warm-up and at the end against `bounds`; true
+// when it could be measured and stayed within them.
+bool usage_within(const ProcessUsage& after_warm_up, const ProcessUsage& at_end, const UsageBounds& bounds);
+
 }  // namespace tekvo::test
 
 #endif

@@ -23,7 +23,7 @@ constexpr int kCycles = 10000;
 constexpr int kWarmUpCycles = 50;
 constexpr int kCallEvery = 10;
 constexpr long long kPrivateBytesGrowth = 64 * 1024;
-constexpr long kHandleGrowth = 2;
+constexpr long kHandleDrift = 2;
 
 HMODULE loaded = nullptr;
 
@@ -61,19 +61,8 @@ int main() {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
-  const long handle_change = at_end.handles - after_warm_up.handles;
-  const long long private_change = at_end.private_bytes - after_warm_up.private_bytes;
-  const long slots_taken = after_warm_up.free_tls_slots - at_end.free_tls_slots;
   std::printf("%d loads and unloads, %d calls, in %.1f s; %d failures\n", kCycles, kCycles / kCallEvery, seconds,
               failures);
-  std::printf("handles after warm-up %ld, at end %ld (change %ld, bound +%ld)\n", after_warm_up.handles,
-              at_end.handles, handle_change, kHandleGrowth);
-  std::printf("private bytes after warm-up %lld, at end %lld (change %lld, bound +%lld)\n",
-              after_warm_up.private_bytes, at_end.private_bytes, private_change, kPrivateBytesGrowth);
-  std::printf("free TLS slots after warm-up %ld, at end %ld (taken %ld, bound 0)\n", after_warm_up.free_tls_slots,
-              at_end.free_tls_slots, slots_taken);
-  const bool measured = after_warm_up.handles > 0 && after_warm_up.private_bytes > 0 && after_warm_up.free_tls_slots > 0;
-  const bool flat = handle_change <= kHandleGrowth && private_change <= kPrivateBytesGrowth && slots_taken <= 0;
-  if (!measured) std::printf("the handles, the private bytes or the TLS slots could not be measured\n");
-  return failures == 0 && measured && flat ? 0 : 1;
+  const bool flat = tekvo::test::usage_within(after_warm_up, at_end, {kHandleDrift, kPrivateBytesGrowth, 0});
+  return failures == 0 && flat ? 0 : 1;
 }

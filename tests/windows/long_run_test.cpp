@@ -1,7 +1,8 @@
 // The long run: 5,000 consecutive calls through the real DLL, cycling through
 // all ten exports against the stand-in tool. Every answer must be the tool's
-// exact echo, and after a warm-up the process's handle count and private
-// bytes must stay flat: a handle or a block lost per call would show here.
+// exact echo, and after a warm-up the process's handle count, private bytes
+// and free TLS slots must stay flat: a handle or a block lost per call would
+// show here.
 // A plain program: it prints what failed and returns non-zero.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -47,17 +48,8 @@ int main() {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
-  const long handle_change = at_end.handles - after_warm_up.handles;
-  const long long private_change = at_end.private_bytes - after_warm_up.private_bytes;
   std::printf("%d calls in %.1f s (%.1f ms each), %d wrong answers\n", kCalls, seconds, seconds * 1000 / kCalls,
               failures);
-  std::printf("handles after warm-up %ld, at end %ld (change %ld, bound +-%ld)\n", after_warm_up.handles,
-              at_end.handles, handle_change, kHandleDrift);
-  std::printf("private bytes after warm-up %lld, at end %lld (change %lld, bound +%lld)\n",
-              after_warm_up.private_bytes, at_end.private_bytes, private_change, kPrivateBytesGrowth);
-  const bool measured = after_warm_up.handles > 0 && after_warm_up.private_bytes > 0;
-  const bool flat = handle_change <= kHandleDrift && handle_change >= -kHandleDrift &&
-                    private_change <= kPrivateBytesGrowth;
-  if (!measured) std::printf("the handle count or the private bytes could not be measured\n");
-  return failures == 0 && measured && flat ? 0 : 1;
+  const bool flat = tekvo::test::usage_within(after_warm_up, at_end, {kHandleDrift, kPrivateBytesGrowth, 0});
+  return failures == 0 && flat ? 0 : 1;
 }
