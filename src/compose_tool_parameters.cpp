@@ -108,9 +108,11 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
   // Room that cannot be had at once is not needed at once: the text then
   // grows as it goes, until memory runs out.
   if (capacity <= SIZE_MAX) static_cast<void>(parameters.reserve(static_cast<std::size_t>(capacity)));
-  char16_t* const word = parameters.extend(operation_word.size());
-  if (word == nullptr) return false;
-  for (std::size_t i = 0; i < operation_word.size(); ++i) word[i] = static_cast<unsigned char>(operation_word[i]);
+  if (!operation_word.empty()) {
+    char16_t* const word = parameters.extend(operation_word.size());
+    if (word == nullptr) return false;
+    for (std::size_t i = 0; i < operation_word.size(); ++i) word[i] = static_cast<unsigned char>(operation_word[i]);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (!parameters.append(u" ")) return false;
     const std::size_t start = parameters.size();
