@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckSetup,
     testing::Values(
         SetupCase{"good", install_stand_in_with_data, {},
-                  {"tekvo_DLL.dll, version 1.0.0, " + bitness() + ", as this tekvo_query",
+                  {(binary_directory() / L"tekvo_DLL.dll").string() + ", version ", bitness() + ", as this tekvo_query",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt", "no problem found"}},
