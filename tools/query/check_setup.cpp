@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "collect_result.h"
 #include "explain.h"
 #include "output_text.h"
 #include "pe_headers.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
-constexpr wchar_t kCannotOpen[] = L"{\"code\": \"-2\"}";
+// The status text of a call whose result file cannot be opened.
+std::wstring cannot_open() { return {kStatusCannotOpen.begin(), kStatusCannotOpen.end()}; }
 
 struct Finding {
   bool ok;
@@ -171,26 +173,26 @@ Finding check_tool(const std::wstring& directory) {
   const std::wstring put = L" Put the export tool tekvo_exp_cmd.exe in " + directory +
                            L", the current directory of the host, or run the host from the tool's directory.";
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + std::wstring(kCannotOpen) + L"." + put);
+    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return problem(path + L" is a directory, not a program: every call answers " + kCannotOpen + L"." + put);
+    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);
   }
   std::vector<unsigned char> bytes;
   DWORD error = 0;
   if (!read_file_start(path, bytes, error)) {
     return problem(path + L" cannot be read (" + error_text(error) + L"): its start may fail, and every call then " +
-                   L"answers " + kCannotOpen + L". Let the host's user read and run it.");
+                   L"answers " + cannot_open() + L". Let the host's user read and run it.");
   }
   const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size());
   if (!headers || headers->is_dll) {
-    return problem(path + L" is not a Windows program: its start fails and every call answers " + kCannotOpen + L"." +
+    return problem(path + L" is not a Windows program: its start fails and every call answers " + cannot_open() + L"." +
                    put);
   }
   const std::wstring bitness = bitness_name(headers->machine);
   if (!runs_here(headers->machine)) {
     return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
-                   kCannotOpen + L". Use the export tool built for this Windows.");
+                   cannot_open() + L". Use the export tool built for this Windows.");
   }
   return ok(path + L", a " + bitness + L" Windows program");
 }
@@ -205,7 +207,7 @@ std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return directory + L" cannot be written in (" + error_text(error) + L"): the tool cannot write data\\temp.log " +
-           L"and every call answers " + kCannotOpen + L". Let the host's user write there.";
+           L"and every call answers " + cannot_open() + L". Let the host's user write there.";
   }
   DWORD written = 0;
   const bool wrote = WriteFile(file, "probe", 5, &written, nullptr) != 0 && written == 5;
@@ -215,7 +217,7 @@ std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   const DWORD delete_error = deleted ? ERROR_SUCCESS : GetLastError();
   if (!wrote) {
     return directory + L" takes no data (" + error_text(write_error) + L"): the tool cannot write data\\temp.log " +
-           L"and every call answers " + kCannotOpen + L". Make room on the disk.";
+           L"and every call answers " + cannot_open() + L". Make room on the disk.";
   }
   if (!deleted) {
     return L"files in " + directory + L" cannot be deleted (" + error_text(delete_error) +
@@ -230,13 +232,13 @@ Finding check_data(const std::wstring& directory) {
   const DWORD attributes = GetFileAttributesW(kDataPath);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return problem(directory + L"\\data is a file, not a directory: the tool cannot write data\\temp.log and every " +
-                   L"call answers " + kCannotOpen + L". Move that file away.");
+                   L"call answers " + cannot_open() + L". Move that file away.");
   }
   const bool made = attributes == INVALID_FILE_ATTRIBUTES;
   if (made && !CreateDirectoryW(kDataPath, nullptr)) {
     const DWORD error = GetLastError();
     return problem(path + L" is missing and cannot be made (" + error_text(error) + L"): the tool cannot write " +
-                   L"data\\temp.log and every call answers " + kCannotOpen + L". Make it, writable for the host's user.");
+                   L"data\\temp.log and every call answers " + cannot_open() + L". Make it, writable for the host's user.");
   }
   const std::optional<std::wstring> trouble = probe_writing(path);
   // It was not there before the check, and is not left behind.
@@ -252,16 +254,15 @@ Finding check_leftover() {
   const std::wstring path = full_path(kResultFilePath);
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return problem(path + L" is a directory: the tool cannot write its file there and every call answers " +
-                   kCannotOpen + L". Remove that directory.");
+                   cannot_open() + L". Remove that directory.");
   }
   const Explanation explanation = explain_result_file(kResultFilePath);
   if (!explanation.opened) {
     return problem(path + L" is there and cannot be opened (" + error_text(explanation.open_error) +
-                   L"): while that lasts, every call answers " + kCannotOpen +
+                   L"): while that lasts, every call answers " + cannot_open() +
                    L". Close the program that holds it, then delete it.");
   }
-  const std::string shown = shown_bytes(explanation.answer);
-  std::wstring answer(shown.begin(), shown.end());
+  std::wstring answer = shown_bytes(explanation.answer);
   if (explanation.has_answer_line()) {
     answer = L"line " + std::to_wstring(explanation.report.answer_line) + L": " + answer;
   } else {

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "collect_result.h"
 #include "output_text.h"
@@ -20,11 +19,6 @@ std::wstring number(std::uint64_t value) { return std::to_wstring(value); }
 
 std::wstring count_of(std::uint64_t count, const wchar_t* singular, const wchar_t* plural) {
   return number(count) + L" " + (count == 1 ? singular : plural);
-}
-
-std::wstring shown(std::string_view bytes) {
-  const std::string text = shown_bytes(bytes);
-  return {text.begin(), text.end()};
 }
 
 void print_field(const char* name, const std::wstring& value) {
@@ -127,14 +121,14 @@ int explain_command(const std::wstring& path) {
     print_field("answer:", L"line " + number(explanation.report.answer_line) + L", " +
                                count_of(explanation.answer.size(), L"byte", L"bytes"));
   } else {
-    print_field("answer:", L"none: a call returns the status text " + shown(explanation.answer));
+    print_field("answer:", L"none: a call returns the status text " + shown_bytes(explanation.answer));
   }
-  print_field("bytes:", shown(explanation.answer));
+  print_field("bytes:", shown_bytes(explanation.answer));
   if (explanation.notice.empty()) {
     print_field("notice:", L"none");
   } else {
     const std::string line = std::string(explanation.notice) + "\r\n";
-    print_field("notice:", shown(line) + L" (" + notice_meaning(explanation.notice) + L")");
+    print_field("notice:", shown_bytes(line) + L" (" + notice_meaning(explanation.notice) + L")");
   }
   print_field("why:", reading_end_text(explanation));
   if (explanation.has_answer_line()) print_notes(explanation);

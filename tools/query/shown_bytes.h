@@ -12,7 +12,7 @@ namespace tekvo::query {
 // answer can be pasted there and replayed: printable ASCII as itself, \r \n
 // \t \0 and \\ for those bytes, \xHH for every other byte, and a blank at
 // either end as \x20.
-std::string shown_bytes(std::string_view bytes);
+std::wstring shown_bytes(std::string_view bytes);
 
 }  // namespace tekvo::query
 
