@@ -110,6 +110,7 @@ class GrowingAnswer {
   void report(AnswerReport& report) const noexcept {
     report.end = end_;
     report.answer_line = answer_ > 0 ? answer_line_ : 0;
+    report.answer_size = answer_;
     report.end_line = line_number_;
     report.end_offset = end_offset_;
   }

@@ -50,6 +50,9 @@ struct AnswerReport {
   ReadingEnd end = ReadingEnd::end_of_file;
   // Lines counted from 1, split at LF; 0 when there is no answer line.
   std::uint64_t answer_line = 0;
+  // The answer line's bytes, its NULs included: the returned block holds one
+  // more, and from its first NUL on only zeros, so its size tells them.
+  std::size_t answer_size = 0;
   // The line the reading ended in: the empty line, the one holding the 0x1A,
   // or the last one read.
   std::uint64_t end_line = 0;

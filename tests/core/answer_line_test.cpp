@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,75 @@ TEST(ReadAnswerBlock, EveryCaseGivesTheSameBlockHoweverTheReadsAreSplit) {
         SplitSource source(*c.file, read_size, tells_size);
         EXPECT_EQ(block_bytes(read_answer_block(source.view()), expected.size()), expected)
             << c.name << ", reads of " << read_size << (tells_size ? ", size told" : "");
+      }
+    }
+  }
+}
+
+// Where and why the reading of each case ends, as a tool explaining an answer
+// reports it, whatever the reads' sizes.
+struct ExpectedReport {
+  ReadingEnd end;
+  std::uint64_t answer_line;
+  std::size_t answer_size;
+  std::uint64_t end_line;
+  std::uint64_t end_offset;
+};
+
+bool operator==(const AnswerReport& a, const ExpectedReport& b) {
+  return a.end == b.end && a.answer_line == b.answer_line && a.answer_size == b.answer_size &&
+         a.end_line == b.end_line && a.end_offset == b.end_offset;
+}
+
+std::string described(const AnswerReport& r) {
+  return "end " + std::to_string(static_cast<int>(r.end)) + ", answer line " + std::to_string(r.answer_line) +
+         " of " + std::to_string(r.answer_size) + " bytes, ended in line " + std::to_string(r.end_line) +
+         " at offset " + std::to_string(r.end_offset);
+}
+
+TEST(ReadAnswerBlock, EveryCaseReportsWhereAndWhyTheReadingEndedHoweverTheReadsAreSplit) {
+  using E = ReadingEnd;
+  const std::size_t filler = block_filler().size();
+  const std::map<std::string, ExpectedReport> expected = {
+      {"empty_file", {E::end_of_file, 0, 0, 0, 0}},
+      {"first_line_empty", {E::empty_line, 0, 0, 1, 0}},
+      {"only_crlf", {E::empty_line, 0, 0, 1, 0}},
+      {"end_of_data_first", {E::end_of_data, 0, 0, 1, 0}},
+      {"single_line", {E::end_of_file, 1, 1, 1, 2}},
+      {"stops_at_empty_line", {E::empty_line, 2, 1, 3, 4}},
+      {"last_line_without_lf", {E::end_of_file, 2, 1, 2, 3}},
+      {"crlf_lines", {E::end_of_file, 2, 1, 2, 6}},
+      {"second_line_empty_after_crlf", {E::empty_line, 1, 1, 2, 3}},
+      {"lone_cr_kept", {E::end_of_file, 1, 3, 1, 4}},
+      {"lone_cr_last_byte", {E::end_of_file, 1, 2, 1, 2}},
+      {"cr_before_crlf", {E::end_of_file, 1, 2, 1, 4}},
+      {"sub_ends_data", {E::end_of_data, 2, 1, 2, 3}},
+      {"sub_after_cr", {E::end_of_data, 1, 2, 1, 2}},
+      {"trailing_empty_line", {E::empty_line, 1, 1, 2, 2}},
+      {"nul_ends_text", {E::end_of_file, 1, 3, 1, 4}},
+      {"only_nuls_is_an_answer", {E::end_of_file, 1, 2, 1, 3}},
+      {"byte_order_mark_kept", {E::end_of_file, 1, 4, 1, 5}},
+      {"high_bytes_unchanged", {E::end_of_file, 1, 4, 1, 5}},
+      {"status_text_from_tool", {E::end_of_file, 1, 14, 1, 15}},
+      {"crlf_across_blocks", {E::end_of_file, 2, 1, 2, filler + 3}},
+      {"lone_cr_across_blocks", {E::end_of_file, 1, filler + 2, 1, filler + 3}},
+      {"long_line", {E::end_of_file, 1, 300000, 1, 300001}},
+  };
+  for (const ResultFileCase& c : result_file_cases()) {
+    if (!c.file) continue;
+    const auto found = expected.find(c.name);
+    if (found == expected.end()) {
+      ADD_FAILURE() << c.name << " has no expected report";
+      continue;
+    }
+    for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, kReadSize}) {
+      for (const bool tells_size : {false, true}) {
+        SplitSource source(*c.file, read_size, tells_size);
+        AnswerReport report;
+        char* const block = read_answer_block(source.view(), &report);
+        if (block != nullptr) platform::release_memory(block);
+        EXPECT_TRUE(report == found->second)
+            << c.name << ", reads of " << read_size << (tells_size ? ", size told" : "") << ": " << described(report);
       }
     }
   }
@@ -184,7 +254,10 @@ TEST(ReadAnswerBlock, AReadFailureKeepsTheAnswerAsItStoodAndDropsThePartialLine)
    private:
     int reads_ = 0;
   } source;
-  EXPECT_EQ(block_bytes(read_answer_block(ByteSource(source, 0)), 2), std::string("B\0", 2));
+  AnswerReport report;
+  EXPECT_EQ(block_bytes(read_answer_block(ByteSource(source, 0), &report), 2), std::string("B\0", 2));
+  // The failure came in the third line, after the 13 bytes of the first read.
+  EXPECT_TRUE(report == (ExpectedReport{ReadingEnd::read_failure, 2, 1, 3, 13})) << described(report);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// tekvo_query.exe, the command-line host, against the stand-in tool.
+// tekvo_query.exe, the command-line host: its calls against the stand-in tool,
+// --check over working directories set up right and wrong, and --explain over
+// the result-file cases that the DLL's own tests use.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -6,15 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "answers_file.h"
+#include "result_file_cases.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct HostRun {
   unsigned long exit_code = 1000;
@@ -22,40 +33,66 @@ struct HostRun {
   std::string errors;
 };
 
-std::string read_whole(const std::filesystem::path& path) {
+std::string read_whole(const fs::path& path) {
   std::ifstream input(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 }
 
-HANDLE inheritable_file(const std::filesystem::path& path) {
+HANDLE inheritable_file(const fs::path& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
-// Runs tekvo_query.exe with `arguments` (already quoted) in `directory`.
-HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments) {
-  const std::filesystem::path host = binary_directory() / L"tekvo_query.exe";
+// Where the host's standard output goes.
+enum class OutputTo { file, pipe };
+
+// The files the runs below leave in the working directory.
+const wchar_t* const kHostOutputFile = L"host_output.txt";
+const wchar_t* const kHostErrorsFile = L"host_errors.txt";
+
+fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
+
+// Runs `host` with `arguments` (already quoted) in `directory`.
+HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
+                       OutputTo output_to = OutputTo::file, const fs::path& host = query_host()) {
   std::wstring command_line = L"\"" + host.wstring() + L"\" " + arguments;
-  const auto output_path = directory.path() / L"host_output.txt";
-  const auto errors_path = directory.path() / L"host_errors.txt";
+  const auto output_path = directory.path() / kHostOutputFile;
+  const auto errors_path = directory.path() / kHostErrorsFile;
+  HANDLE output_reader = nullptr;
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = inheritable_file(output_path);
+  if (output_to == OutputTo::pipe) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    CreatePipe(&output_reader, &startup.hStdOutput, &inherit, 0);
+    SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    startup.hStdOutput = inheritable_file(output_path);
+  }
   startup.hStdError = inheritable_file(errors_path);
   PROCESS_INFORMATION process = {};
   HostRun run;
-  if (CreateProcessW(host.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  const bool started = CreateProcessW(host.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process) != 0;
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  if (output_reader != nullptr) {
+    // Read while it runs, so that a full pipe never holds it up.
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(output_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
+    CloseHandle(output_reader);
+  } else {
+    run.output = read_whole(output_path);
+  }
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &run.exit_code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
-  run.output = read_whole(output_path);
+  if (output_to == OutputTo::file) run.output = read_whole(output_path);
   run.errors = read_whole(errors_path);
   return run;
 }
@@ -87,7 +124,7 @@ TEST_P(QueryHostRefuses, WithAMessageAndWithoutCallingAnything) {
   EXPECT_EQ(run.exit_code, 2u);
   EXPECT_EQ(run.output, "");
   EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-  EXPECT_FALSE(std::filesystem::exists(directory.path() / L"data")) << "the tool was started";
+  EXPECT_FALSE(fs::exists(directory.path() / L"data")) << "the tool was started";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +132,261 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefusedCall{"unknown_operation", L"get_nothing a b", "unknown operation"},
                     RefusedCall{"too_few_arguments", L"get_nsrzsxx a b c", "takes 4 arguments, 3 given"},
                     RefusedCall{"too_many_arguments", L"get_nsrjbxx_ukey a b", "takes 1 argument, 2 given"},
-                    RefusedCall{"unrepresentable_character", L"get_nsrjbxx_ukey \u4E2D", "argument 1"}),
+                    RefusedCall{"unrepresentable_character", L"get_nsrjbxx_ukey \u4E2D", "argument 1"},
+                    RefusedCall{"check_with_an_argument", L"--check data", "--check takes no arguments"},
+                    RefusedCall{"explain_without_a_file", L"--explain", "--explain needs one FILE"},
+                    RefusedCall{"explain_with_two_files", L"--explain a b", "--explain needs one FILE"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+
+// --- --check ------------------------------------------------------------------
+
+const char* const kCheckPoints[] = {"dll", "tool", "data", "leftover", "arguments", "notices"};
+
+// The mark --check gave each point, in the order of its lines.
+std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
+  std::vector<std::pair<std::string, std::string>> marks;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string mark;
+    std::string point;
+    words >> mark >> point;
+    if (mark == "ok" || mark == "problem") marks.emplace_back(point, mark);
+  }
+  return marks;
+}
+
+// Every name and size under the directory but the host's own output files:
+// what --check must leave as it was.
+std::set<std::wstring> tree_of(const fs::path& directory) {
+  std::set<std::wstring> tree;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    const fs::path relative = entry.path().lexically_relative(directory);
+    if (relative == kHostOutputFile || relative == kHostErrorsFile) continue;
+    tree.insert(relative.wstring() + (entry.is_directory() ? L"\\" : L" " + std::to_wstring(entry.file_size())));
+  }
+  return tree;
+}
+
+std::string bitness() { return sizeof(void*) == 8 ? "64-bit" : "32-bit"; }
+std::string other_bitness() { return sizeof(void*) == 8 ? "32-bit" : "64-bit"; }
+
+// The headers of a DLL for the other processor than this build's, and
+// nothing else: a DLL of the other bitness, as far as a look at it tells.
+std::string dll_headers_of_the_other_bitness() {
+  std::string bytes(512, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x40;  // where "PE\0\0" stands
+  bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+  const unsigned machine = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
+  bytes[0x44] = static_cast<char>(machine & 0xFF);
+  bytes[0x45] = static_cast<char>(machine >> 8);
+  const unsigned characteristics = IMAGE_FILE_EXECUTABLE_IMAGE | IMAGE_FILE_DLL;
+  bytes[0x56] = static_cast<char>(characteristics & 0xFF);
+  bytes[0x57] = static_cast<char>(characteristics >> 8);
+  return bytes;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+struct SetupCase {
+  const char* name;
+  std::function<void(const WorkingDirectory&)> arrange;
+  std::set<std::string> problems;      // the points found a problem; every other one is ok
+  std::vector<std::string> findings;   // texts the output holds
+  OutputTo output_to = OutputTo::file;
+  bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
+};
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+
+void install_stand_in_with_data(const WorkingDirectory& directory) {
+  directory.install_stand_in();
+  fs::create_directories(directory.path() / L"data");
+}
+
+class CheckSetup : public testing::TestWithParam<SetupCase> {};
+
+TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWas) {
+  const SetupCase& c = GetParam();
+  WorkingDirectory directory;
+  c.arrange(directory);
+  const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
+  const std::set<std::wstring> before = tree_of(directory.path());
+  const HostRun run = run_query_host(directory, L"--check", c.output_to, host);
+
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const char* point : kCheckPoints) expected.emplace_back(point, c.problems.count(point) ? "problem" : "ok");
+  EXPECT_EQ(marks_of(run.output), expected) << run.output;
+  EXPECT_EQ(run.exit_code, c.problems.empty() ? 0u : 1u) << run.output;
+  for (const std::string& finding : c.findings) EXPECT_NE(run.output.find(finding), std::string::npos) << finding;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(tree_of(directory.path()), before);
+}
+
+const std::string kEveryCallAnswersCannotOpen = "every call answers {\"code\": \"-2\"}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckSetup,
+    testing::Values(
+        SetupCase{"good", install_stand_in_with_data, {},
+                  {(binary_directory() / L"tekvo_DLL.dll").string() + ", version ", bitness() + ", as this tekvo_query",
+                   "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
+                   "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
+                   "standard output is the file", "host_output.txt", "no problem found"}},
+        SetupCase{"no_tool",
+                  [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
+                  {"tool"},
+                  {".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen, "1 problem found"}},
+        SetupCase{"tool_that_is_not_a_windows_program",
+                  [](const WorkingDirectory& d) {
+                    fs::create_directories(d.path() / L"data");
+                    write_file(d.path() / L"tekvo_exp_cmd.exe", "@echo {\"a\": 1} > data\\temp.log\r\n");
+                  },
+                  {"tool"},
+                  {"tekvo_exp_cmd.exe is not a Windows program: its start fails and " + kEveryCallAnswersCannotOpen}},
+        // It is made for the probe and removed again.
+        SetupCase{"no_data_directory",
+                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  {},
+                  {"data\\ is not there yet; it can be made and written in"}},
+        // A read-only data\ cannot be made under Wine: its root user writes
+        // anywhere. A file named data stops the tool as surely.
+        SetupCase{"data_that_is_a_file",
+                  [](const WorkingDirectory& d) {
+                    d.install_stand_in();
+                    write_file(d.path() / L"data", "not a directory");
+                  },
+                  {"data"},
+                  {"data is a file, not a directory: the tool cannot write data\\temp.log and " +
+                   kEveryCallAnswersCannotOpen}},
+        SetupCase{"leftover_result_file",
+                  [](const WorkingDirectory& d) {
+                    d.install_stand_in();
+                    d.write_result_file("A\r\nB \xCE\xC4\r\n\r\nC\r\n");
+                  },
+                  {"leftover"},
+                  {"problem  leftover   a call whose tool writes no file returns this file's answer, line 2: "
+                   "B \\xCE\\xC4. Delete "}},
+        SetupCase{"result_file_that_is_a_directory",
+                  [](const WorkingDirectory& d) {
+                    d.install_stand_in();
+                    fs::create_directories(d.path() / L"data" / L"temp.log");
+                  },
+                  {"leftover"},
+                  {"temp.log is a directory: the tool cannot write its file there and " + kEveryCallAnswersCannotOpen}},
+        SetupCase{"dll_of_the_other_bitness",
+                  [](const WorkingDirectory& d) {
+                    install_stand_in_with_data(d);
+                    fs::create_directories(d.path() / L"host");
+                    fs::copy_file(query_host(), d.path() / L"host" / L"tekvo_query.exe");
+                    write_file(d.path() / L"host" / L"tekvo_DLL.dll", dll_headers_of_the_other_bitness());
+                  },
+                  {"dll"},
+                  {"tekvo_DLL.dll cannot be loaded (error ",
+                   "tekvo_DLL.dll is " + other_bitness() + " and this tekvo_query is " + bitness()},
+                  OutputTo::file,
+                  true},
+        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// --- --explain ----------------------------------------------------------------
+
+// The value of the output's line that starts with `name`.
+std::string field(const std::string& output, const std::string& name) {
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, name.size() + 1, name + ":") != 0) continue;
+    const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
+    return value == std::string::npos ? "" : line.substr(value);
+  }
+  return "(no " + name + " line)";
+}
+
+// The bytes that shown bytes stand for, read back by the stand-in tool's
+// answers file, whose BYTES they are written as.
+std::string bytes_shown(const std::string& shown) {
+  const stand_in::ParsedAnswers parsed = stand_in::parse_answers_file("get_nsrjbxx answer " + shown + "\n");
+  if (!parsed.ok()) return "(not BYTES: " + parsed.fault + ")";
+  return parsed.answers.reply_for("get_nsrjbxx").result_file.value_or("(no bytes)");
+}
+
+class Explain : public testing::TestWithParam<ResultFileCase> {};
+
+TEST_P(Explain, ShowsTheBlockAndNoticeOfACallAndExitsWithTheirKindLeavingTheFile) {
+  const ResultFileCase& c = GetParam();
+  WorkingDirectory directory;
+  if (c.file) directory.write_result_file(*c.file);
+  const HostRun run = run_query_host(directory, L"--explain data\\temp.log");
+
+  const bool status_text = !c.notice.empty();
+  EXPECT_EQ(run.exit_code, status_text ? 1u : 0u) << run.output;
+  // The table's block holds the final NUL; the shown bytes are the answer's.
+  EXPECT_EQ(hex_of(bytes_shown(field(run.output, "bytes")) + '\0'), hex_of(c.block));
+  const std::string notice = field(run.output, "notice");
+  EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
+  if (c.file) {
+    EXPECT_EQ(read_whole(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
+  }
+  EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(result_file_cases()),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+struct ExplainedEnd {
+  const char* name;  // of a result-file case
+  std::string answer;
+  std::string why;
+};
+
+void PrintTo(const ExplainedEnd& e, std::ostream* os) { *os << e.name; }
+
+class ExplainWhy : public testing::TestWithParam<ExplainedEnd> {};
+
+TEST_P(ExplainWhy, NamesTheAnswerLineAndWhereTheReadingEnded) {
+  const ExplainedEnd& e = GetParam();
+  const std::vector<ResultFileCase> cases = result_file_cases();
+  const auto c = std::find_if(cases.begin(), cases.end(), [&](const ResultFileCase& r) { return e.name == std::string(r.name); });
+  ASSERT_NE(c, cases.end());
+  WorkingDirectory directory;
+  if (c->file) directory.write_result_file(*c->file);
+  const HostRun run = run_query_host(directory, L"--explain data\\temp.log");
+  EXPECT_EQ(field(run.output, "answer"), e.answer);
+  EXPECT_NE(field(run.output, "why").find(e.why), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplainWhy,
+    testing::Values(
+        ExplainedEnd{"stops_at_empty_line", "line 2, 1 byte", "line 3, at offset 4, is the first empty line"},
+        ExplainedEnd{"sub_ends_data", "line 2, 1 byte", "a byte 0x1A at offset 3, in line 2, ends the data"},
+        ExplainedEnd{"last_line_without_lf", "line 2, 1 byte", "the end of the file at offset 3, after line 2"},
+        ExplainedEnd{"nul_ends_text", "line 1, 3 bytes", "the end of the file at offset 4, after line 1"},
+        ExplainedEnd{"first_line_empty", "none: a call returns the status text {\"code\": \"-3\"}",
+                     "line 1, at offset 0, is the first empty line"},
+        ExplainedEnd{"empty_file", "none: a call returns the status text {\"code\": \"-3\"}", "the file is empty"},
+        ExplainedEnd{"no_file", "none: a call returns the status text {\"code\": \"-2\"}",
+                     "the file cannot be opened (error "}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ExplainNotes, PointOutWhatTheShownBytesAloneMayHide) {
+  WorkingDirectory directory;
+  // A host's text ends at the NUL; the block's bytes from there on are zeros.
+  directory.write_result_file(std::string("\xEF\xBB\xBF" "A\rB\0C\r\n", 10));
+  const HostRun run = run_query_host(directory, L"--explain data\\temp.log");
+  EXPECT_EQ(field(run.output, "bytes"), "\\xEF\\xBB\\xBFA\\rB\\0\\0");
+  for (const char* note : {"byte 7 is a NUL: a host sees only the 6 bytes before it",
+                           "a CR that is not part of a CR LF stays in the answer", "UTF-8 byte-order mark",
+                           "bytes of 0x80 and above"}) {
+    EXPECT_NE(run.output.find(note), std::string::npos) << note << " in\n" << run.output;
+  }
+}
 
 }  // namespace
 }  // namespace tekvo::test

@@ -1,9 +1,11 @@
 // tekvo_query: runs one query operation of tekvo_DLL.dll from the command line
-// and prints its answer.
+// and prints its answer, checks a host's setup, and explains a result file.
 //
 //   tekvo_query OPERATION [ARG ...]    run OPERATION with the given arguments
+//   tekvo_query --check                check the setup in the current directory
+//   tekvo_query --explain FILE         apply the answer rule to FILE
 //   tekvo_query --list                 the ten operations and their argument counts
-//   tekvo_query --help                 this text
+//   tekvo_query --help                 the usage text
 //
 // The arguments are read as UTF-16 and handed to the DLL in the calling
 // thread's ANSI code page; one that the code page cannot represent is refused
@@ -19,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "check_setup.h"
+#include "explain.h"
+#include "query_library.h"
 #include "query_operations.h"
 
 namespace {
@@ -29,9 +34,29 @@ constexpr int kLoadError = 3;
 void print_usage(std::FILE* stream) {
   std::fputs(
       "usage: tekvo_query OPERATION [ARG ...]\n"
+      "       tekvo_query --check\n"
+      "       tekvo_query --explain FILE\n"
       "       tekvo_query --list\n"
       "       tekvo_query --help\n"
-      "Runs OPERATION of tekvo_DLL.dll in the current directory and prints its answer.\n",
+      "\n"
+      "OPERATION [ARG ...]  runs OPERATION of tekvo_DLL.dll in the current directory and\n"
+      "                     prints its answer.\n"
+      "--check              checks what the calls of a host in the current directory need:\n"
+      "                     the DLL (path, version, bitness), .\\tekvo_exp_cmd.exe, data\\,\n"
+      "                     a leftover data\\temp.log, the code page of the arguments and\n"
+      "                     where the DLL's notices go. One line per point, \"ok\" or\n"
+      "                     \"problem\" with what to do; exit status 0 when nothing is a\n"
+      "                     problem, 1 otherwise.\n"
+      "--explain FILE       reads FILE as a call reads data\\temp.log, without deleting it,\n"
+      "                     and prints the answer line a call would return (its number and\n"
+      "                     bytes) or the status text and notice, and why the reading ended.\n"
+      "                     Exit status 0 for an answer line, 1 for a status text.\n"
+      "--list               lists the ten operations and their argument counts.\n"
+      "\n"
+      "Bytes are shown as the stand-in tool's answers file writes them: printable ASCII\n"
+      "as itself; \\r, \\n, \\t, \\0 and \\\\ for CR, LF, tab, NUL and backslash; \\xHH for\n"
+      "every other byte (GBK and other bytes of 0x80 and above included); a blank at\n"
+      "either end as \\x20. Usage errors exit with status 2.\n",
       stream);
 }
 
@@ -100,6 +125,20 @@ int wmain(int argc, wchar_t** argv) {
     print_operations();
     return 0;
   }
+  if (std::wcscmp(argv[1], L"--check") == 0) {
+    if (argc != 2) {
+      std::fputs("tekvo_query: --check takes no arguments\n", stderr);
+      return kUsageError;
+    }
+    return tekvo::query::check_setup();
+  }
+  if (std::wcscmp(argv[1], L"--explain") == 0) {
+    if (argc != 3) {
+      std::fputs("tekvo_query: --explain needs one FILE\n", stderr);
+      return kUsageError;
+    }
+    return tekvo::query::explain_command(argv[2]);
+  }
   const tekvo::QueryOperation* operation = find_operation(argv[1]);
   if (operation == nullptr) {
     std::fprintf(stderr, "tekvo_query: unknown operation \"%ls\"; --list shows the ten operations\n", argv[1]);
@@ -124,7 +163,7 @@ int wmain(int argc, wchar_t** argv) {
   pointers.reserve(arguments.size());
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
 
-  const HMODULE library = LoadLibraryW(L"tekvo_DLL.dll");
+  const HMODULE library = tekvo::query::load_query_library();
   if (library == nullptr) {
     std::fprintf(stderr, "tekvo_query: cannot load tekvo_DLL.dll (error %lu)\n", GetLastError());
     return kLoadError;

@@ -1,0 +1,352 @@
+#include "check_setup.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect_result.h"
+#include "explain.h"
+#include "output_text.h"
+#include "pe_headers.h"
+#include "query_library.h"
+#include "query_operations.h"
+#include "shown_bytes.h"
+
+namespace tekvo::query {
+namespace {
+
+constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
+constexpr wchar_t kDataPath[] = L".\\data";
+constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
+// The status text of a call whose result file cannot be opened.
+std::wstring cannot_open() { return {kStatusCannotOpen.begin(), kStatusCannotOpen.end()}; }
+
+struct Finding {
+  bool ok;
+  std::wstring text;
+};
+Finding ok(std::wstring text) { return {true, std::move(text)}; }
+Finding problem(std::wstring text) { return {false, std::move(text)}; }
+
+// A path that Windows fills in, however long it is.
+template <typename Ask>
+std::wstring asked_path(Ask ask) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ask(path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring module_path(HMODULE module) {
+  return asked_path([module](wchar_t* buffer, DWORD room) {
+    const DWORD length = GetModuleFileNameW(module, buffer, room);
+    return length == room ? room : length;  // a cut path fills the room exactly
+  });
+}
+
+std::wstring full_path(const wchar_t* path) {
+  return asked_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); });
+}
+
+std::wstring directory_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+using Version = std::array<unsigned, 3>;
+constexpr Version kHostVersion = {TEKVO_VERSION_MAJOR, TEKVO_VERSION_MINOR, TEKVO_VERSION_PATCH};
+
+std::wstring version_text(const Version& version) {
+  return std::to_wstring(version[0]) + L"." + std::to_wstring(version[1]) + L"." + std::to_wstring(version[2]);
+}
+
+// The file version of the version resource, as installers and Explorer read it.
+std::optional<Version> file_version(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return std::nullopt;
+  std::vector<unsigned char> block(size);
+  void* value = nullptr;
+  UINT length = 0;
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()) ||
+      !VerQueryValueW(block.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+    return std::nullopt;
+  }
+  const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
+  if (fixed.dwSignature != VS_FFI_SIGNATURE) return std::nullopt;
+  return Version{HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS), HIWORD(fixed.dwFileVersionLS)};
+}
+
+// The first bytes of a file, enough for its headers.
+bool read_file_start(const std::wstring& path, std::vector<unsigned char>& bytes, DWORD& error) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  bytes.assign(kHeadersSize, 0);
+  DWORD read = 0;
+  const bool done = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != 0;
+  error = done ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  bytes.resize(read);
+  return done;
+}
+
+std::optional<PeHeaders> file_headers(const std::wstring& path) {
+  std::vector<unsigned char> bytes;
+  DWORD error = 0;
+  if (!read_file_start(path, bytes, error)) return std::nullopt;
+  return read_pe_headers(bytes.data(), bytes.size());
+}
+
+std::uint16_t host_machine() {
+  return loaded_module_headers(GetModuleHandleW(nullptr)).value_or(PeHeaders{}).machine;
+}
+
+// Why a DLL beside this program did not load, when its headers tell.
+std::wstring unloadable_library(const std::wstring& beside) {
+  if (GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return L". Put the tekvo_DLL.dll of this package beside tekvo_query.exe, in " + directory_of(beside) + L".";
+  }
+  const std::optional<PeHeaders> headers = file_headers(beside);
+  if (!headers || !headers->is_dll) {
+    return L": " + beside + L" is not a Windows DLL. Put the tekvo_DLL.dll of this package in its place.";
+  }
+  if (headers->machine != host_machine()) {
+    return L": " + beside + L" is " + bitness_name(headers->machine) + L" and this tekvo_query is " +
+           bitness_name(host_machine()) + L". A DLL loads only into a host of its own bitness: use the win32 package " +
+           L"for a 32-bit host, the win64 one for a 64-bit host.";
+  }
+  return L". Put the tekvo_DLL.dll of this package in place of " + beside + L".";
+}
+
+Finding check_library() {
+  const std::wstring beside = directory_of(module_path(nullptr)) + L"\\" + kLibraryFileName;
+  const HMODULE library = load_query_library();
+  if (library == nullptr) {
+    const DWORD error = GetLastError();
+    return problem(std::wstring(kLibraryFileName) + L" cannot be loaded (" + error_text(error) + L")" +
+                   unloadable_library(beside));
+  }
+  const std::wstring path = module_path(library);
+  const std::optional<PeHeaders> headers = loaded_module_headers(library);
+  const std::uint16_t machine = headers ? headers->machine : 0;
+  const std::optional<Version> version = file_version(path);
+  std::wstring missing;
+  for (const QueryOperation& operation : kQueryOperations) {
+    if (GetProcAddress(library, operation.name) == nullptr) {
+      missing += (missing.empty() ? L"" : L", ") + std::wstring(operation.name, operation.name + std::strlen(operation.name));
+    }
+  }
+  std::wstring text = path + L", version " + (version ? version_text(*version) : L"unknown") + L", " +
+                      bitness_name(machine);
+  if (!missing.empty()) {
+    return problem(text + L", lacks " + missing + L": it is not this package's tekvo_DLL.dll. Put that one in its place.");
+  }
+  if (!version || *version != kHostVersion) {
+    return problem(text + L"; this tekvo_query is version " + version_text(kHostVersion) +
+                   L". Use the tekvo_query.exe and tekvo_DLL.dll of one package.");
+  }
+  if (machine != host_machine()) {
+    return problem(text + L"; this tekvo_query is " + bitness_name(host_machine()) + L".");
+  }
+  return ok(text + L", as this tekvo_query");
+}
+
+Finding check_tool(const std::wstring& directory) {
+  const std::wstring path = full_path(kToolPath);
+  const DWORD attributes = GetFileAttributesW(kToolPath);
+  const std::wstring put = L" Put the export tool tekvo_exp_cmd.exe in " + directory +
+                           L", the current directory of the host, or run the host from the tool's directory.";
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);
+  }
+  std::vector<unsigned char> bytes;
+  DWORD error = 0;
+  if (!read_file_start(path, bytes, error)) {
+    return problem(path + L" cannot be read (" + error_text(error) + L"): its start may fail, and every call then " +
+                   L"answers " + cannot_open() + L". Let the host's user read and run it.");
+  }
+  const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size());
+  if (!headers || headers->is_dll) {
+    return problem(path + L" is not a Windows program: its start fails and every call answers " + cannot_open() + L"." +
+                   put);
+  }
+  const std::wstring bitness = bitness_name(headers->machine);
+  if (!runs_here(headers->machine)) {
+    return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
+                   cannot_open() + L". Use the export tool built for this Windows.");
+  }
+  return ok(path + L", a " + bitness + L" Windows program");
+}
+
+// Creates and deletes a probe file in the directory; a problem text, or
+// nothing when both worked.
+std::optional<std::wstring> probe_writing(const std::wstring& directory) {
+  const std::wstring probe = std::wstring(kDataPath) + L"\\tekvo_query_probe_" + std::to_wstring(GetCurrentProcessId()) +
+                             L".tmp";
+  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                  nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return directory + L" cannot be written in (" + error_text(error) + L"): the tool cannot write data\\temp.log " +
+           L"and every call answers " + cannot_open() + L". Let the host's user write there.";
+  }
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, "probe", 5, &written, nullptr) != 0 && written == 5;
+  const DWORD write_error = wrote ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  const bool deleted = DeleteFileW(probe.c_str()) != 0;
+  const DWORD delete_error = deleted ? ERROR_SUCCESS : GetLastError();
+  if (!wrote) {
+    return directory + L" takes no data (" + error_text(write_error) + L"): the tool cannot write data\\temp.log " +
+           L"and every call answers " + cannot_open() + L". Make room on the disk.";
+  }
+  if (!deleted) {
+    return L"files in " + directory + L" cannot be deleted (" + error_text(delete_error) +
+           L"): each result file stays and answers the later calls whose tool writes none. Let the host's user " +
+           L"delete there.";
+  }
+  return std::nullopt;
+}
+
+Finding check_data(const std::wstring& directory) {
+  const std::wstring path = directory + L"\\data\\";
+  const DWORD attributes = GetFileAttributesW(kDataPath);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return problem(directory + L"\\data is a file, not a directory: the tool cannot write data\\temp.log and every " +
+                   L"call answers " + cannot_open() + L". Move that file away.");
+  }
+  const bool made = attributes == INVALID_FILE_ATTRIBUTES;
+  if (made && !CreateDirectoryW(kDataPath, nullptr)) {
+    const DWORD error = GetLastError();
+    return problem(path + L" is missing and cannot be made (" + error_text(error) + L"): the tool cannot write " +
+                   L"data\\temp.log and every call answers " + cannot_open() + L". Make it, writable for the host's user.");
+  }
+  const std::optional<std::wstring> trouble = probe_writing(path);
+  // It was not there before the check, and is not left behind.
+  if (made) RemoveDirectoryW(kDataPath);
+  if (trouble) return problem(*trouble);
+  if (made) return ok(path + L" is not there yet; it can be made and written in (the tool has to make it)");
+  return ok(path + L" can be written in");
+}
+
+Finding check_leftover() {
+  const DWORD attributes = GetFileAttributesW(kResultFilePath);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ok(L"no data\\temp.log left over");
+  const std::wstring path = full_path(kResultFilePath);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return problem(path + L" is a directory: the tool cannot write its file there and every call answers " +
+                   cannot_open() + L". Remove that directory.");
+  }
+  const Explanation explanation = explain_result_file(kResultFilePath);
+  if (!explanation.opened) {
+    return problem(path + L" is there and cannot be opened (" + error_text(explanation.open_error) +
+                   L"): while that lasts, every call answers " + cannot_open() +
+                   L". Close the program that holds it, then delete it.");
+  }
+  std::wstring answer = shown_bytes(explanation.answer);
+  if (explanation.has_answer_line()) {
+    answer = L"line " + std::to_wstring(explanation.report.answer_line) + L": " + answer;
+  } else {
+    answer += L" (" + reading_end_text(explanation) + L")";
+  }
+  return problem(L"a call whose tool writes no file returns this file's answer, " + answer + L". Delete " + path +
+                 L"; tekvo_query --explain data\\temp.log tells why this answer.");
+}
+
+Finding check_arguments() {
+  CPINFOEXW info{};
+  if (!GetCPInfoExW(CP_THREAD_ACP, 0, &info)) {
+    const DWORD error = GetLastError();
+    return problem(L"the calling thread's ANSI code page cannot be told (" + error_text(error) +
+                   L"): a host's arguments may reach the tool changed.");
+  }
+  // The name starts with the number already: "936  (ANSI/OEM - ...)".
+  std::wstring_view name(info.CodePageName);
+  while (!name.empty() && (iswdigit(name.front()) != 0 || name.front() == L' ')) name.remove_prefix(1);
+  std::wstring shown_name;
+  if (!name.empty()) shown_name = name.front() == L'(' ? L" " + std::wstring(name) : L" (" + std::wstring(name) + L")";
+  return ok(L"read in the calling thread's ANSI code page, here " + std::to_wstring(info.CodePage) + shown_name +
+            L"; a host passes them in that code page");
+}
+
+Finding check_notices() {
+  const wchar_t* const dropped = L": the DLL's notices are dropped, its answers are not affected";
+  // The handle as the DLL notes it at its load; nothing here changes it.
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(std::wstring(L"no standard output") + dropped);
+  SetLastError(ERROR_SUCCESS);
+  const DWORD type = GetFileType(output);
+  DWORD mode = 0;
+  switch (type) {
+    case FILE_TYPE_CHAR:
+      if (GetConsoleMode(output, &mode)) return ok(L"standard output is the console: the DLL's notices appear there");
+      return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there");
+    case FILE_TYPE_DISK: {
+      std::wstring path = asked_path([output](wchar_t* buffer, DWORD room) {
+        return GetFinalPathNameByHandleW(output, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      });
+      if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+      return ok(L"standard output is the file " + (path.empty() ? L"(name unknown)" : path) +
+                L": the DLL's notices are written into it");
+    }
+    case FILE_TYPE_PIPE:
+      return ok(L"standard output is a pipe: the DLL's notices go to the program that reads it, and are dropped once "
+                L"it has gone");
+    default: {
+      const DWORD error = GetLastError();
+      return ok(L"standard output is not a usable handle (" + error_text(error) + L")" + dropped);
+    }
+  }
+}
+
+}  // namespace
+
+int check_setup() {
+  const std::wstring directory = asked_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
+  std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
+  const struct {
+    const char* name;
+    Finding finding;
+  } points[] = {
+      {"dll", check_library()},
+      {"tool", check_tool(directory)},
+      {"data", check_data(directory)},
+      {"leftover", check_leftover()},
+      {"arguments", check_arguments()},
+      {"notices", check_notices()},
+  };
+  unsigned problems = 0;
+  for (const auto& point : points) {
+    if (!point.finding.ok) ++problems;
+    std::printf("%-8s %-10s %s\n", point.finding.ok ? "ok" : "problem", point.name,
+                output_text(point.finding.text).c_str());
+  }
+  if (problems == 0) {
+    std::printf("no problem found\n");
+  } else {
+    std::printf("%u problem%s found\n", problems, problems == 1 ? "" : "s");
+  }
+  std::fflush(stdout);
+  return problems == 0 ? 0 : 1;
+}
+
+}  // namespace tekvo::query
