@@ -58,10 +58,10 @@ inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdic
   bool all = true;
   for (const Verdict& v : verdicts) {
     if (v.bound == HUGE_VAL) {
-      std::printf("  %-72s %9.3f  %-11s %s   (%s)\n", v.what.c_str(), v.value, "", "reference", v.detail.c_str());
+      std::printf("  %-80s %9.3f  %-11s %s   (%s)\n", v.what.c_str(), v.value, "", "reference", v.detail.c_str());
       continue;
     }
-    std::printf("  %-72s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
+    std::printf("  %-80s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
                 !judged ? "(smoke)" : v.passed() ? "PASS" : "FAIL", v.detail.c_str());
     all = all && v.passed();
   }

@@ -1,12 +1,12 @@
 // Benchmarks of the 32-bit Windows build, run under Wine, each against its
 // baseline in the same run, runs alternating:
 //   collection  - the answer reader over files in the page cache, against
-//                 ReadFile in large blocks + memchr and std::ifstream +
-//                 std::getline, with the bare reads any reader must make for
-//                 reference; and the growth of the working set while one
-//                 file is read, in a fresh process per file;
-//   composition - the tool parameters of four 10 MB arguments, against
-//                 MultiByteToWideChar over the same bytes alone;
+//                 ReadFile in large blocks + memchr, against std::ifstream +
+//                 std::getline, and against the bare reads any reader must
+//                 make; and the growth of the working set while one file is
+//                 read, in a fresh process per file;
+//   composition - the tool parameters of four 10 MB arguments, against the
+//                 code-page conversion of the same bytes alone;
 //   one call    - a query through tekvo_DLL.dll against the same steps made
 //                 directly, against the stand-in tool.
 //
@@ -32,12 +32,13 @@
 #include <string>
 #include <vector>
 
-#include "collect_result.h"
 #include "baselines.h"
+#include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
+#include "verdicts.h"
 
 namespace tekvo::bench {
 namespace {
@@ -156,63 +157,50 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     const std::string path = case_path(directory, c);
     // Enough repeats per run that one run covers a few hundred MiB; the answer
     // rule stops a file that starts with an empty line at once.
-    const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
+    const std::uint64_t read = c.starts_empty() ? kMiB : c.size();
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    // Seconds per run of each reader, the runs alternating; every ratio pairs
-    // two of them.
-    std::vector<double> library, read_memchr, getline, first_read, fresh_block;
+    const auto time = [&](std::vector<double>& into, std::size_t (*reader)(const std::string&)) {
+      into.push_back(seconds([&] { sink = reader(path); }, repeats));
+    };
+    ReaderTimings t;
     for (int r = 0; r < runs; ++r) {
-      library.push_back(seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats));
-      read_memchr.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
-      getline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
-      if (c.leading_empty > 0) first_read.push_back(seconds([&] { sink = first_read_baseline(path); }, repeats));
-      if (c.lines == 1) fresh_block.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
+      // Each bare read right after the library, which is held to it or
+      // compared with it most closely.
+      time(t.library, [](const std::string& p) { return library_answer(p, AnswerCheck::presence); });
+      if (c.one_line()) time(t.fresh_block, read_into_block_baseline);
+      if (c.starts_empty()) time(t.first_read, first_read_baseline);
+      time(t.blocks_memchr, read_memchr_baseline);
+      time(t.getline, getline_baseline);
     }
-    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", {library, read_memchr}, 2));
-    verdicts.push_back(
-        ratio_verdict(std::string(c.name) + ": library / ifstream+getline", {library, getline}, 1.0 / 3));
-    if (c.leading_empty > 0) {
-      verdicts.push_back(reference_ratio(std::string(c.name) + ": a bare open, ReadFile and close / ifstream+getline",
-                                         {first_read, getline}));
-    }
-    if (c.lines == 1) {
-      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / a bare ReadFile into a fresh block",
-                                       {library, fresh_block}, 2));
-      verdicts.push_back(reference_ratio(
-          std::string(c.name) + ": a bare ReadFile into a fresh block / ifstream+getline", {fresh_block, getline}));
-    }
+    for (Verdict& v : collection_verdicts(c, t, kWineHost)) verdicts.push_back(std::move(v));
   }
   return verdicts;
 }
 
-Verdict composition_speed(bool smoke, int runs) {
-  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
-  // Plain text, all double quotes, all backslashes, backslashes and a quote.
-  const std::vector<std::string> arguments{std::string(size, 'a'), std::string(size, '"'),
-                                           std::string(size, '\\'), std::string(size - 1, '\\') + '"'};
+std::vector<Verdict> composition_speed(bool smoke, int runs) {
+  const std::vector<std::string> arguments = composition_arguments(smoke);
   std::vector<const char*> pointers;
   for (const std::string& a : arguments) pointers.push_back(a.c_str());
+  std::size_t composed_length = 0;
+  {
+    WideText parameters;
+    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
+      composed_length = parameters.size();
+  }
   const int repeats = smoke ? 4 : 3;
-  Timings timings;
+  std::vector<double> library, conversion, least;
   for (int r = 0; r < runs; ++r) {
-    timings.subject.push_back(seconds(
+    library.push_back(seconds(
         [&] {
           WideText parameters;
           compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
           sink = parameters.size();
         },
         repeats));
-    timings.baseline.push_back(seconds(
-        [&] {
-          for (const std::string& a : arguments) {
-            std::wstring converted(a.size() + 1, L'\0');
-            sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, a.c_str(), -1, converted.data(),
-                                                                static_cast<int>(converted.size())));
-          }
-        },
-        repeats));
+    conversion.push_back(seconds([&] { sink = convert_into_fresh_text(pointers); }, repeats));
+    least.push_back(seconds([&] { sink = convert_into_fresh_text(pointers, composed_length); }, repeats));
   }
-  return ratio_verdict("composition: library / MultiByteToWideChar, per byte", timings, 2);
+  return composition_verdicts(library, conversion, least);
 }
 
 using Query2 = char*(__cdecl*)(const char*, const char*);
@@ -221,13 +209,14 @@ constexpr char kFirstArgument[] = "91110000600037341L";
 constexpr char kSecondArgument[] = "2026";
 constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["91110000600037341L", "2026"]})";
 
-// The steps of one call made directly: start the tool, the three priority
+// The steps of one call made directly, with the DLL's start record but
+// without its working directory's lock: start the tool, the three priority
 // calls, the wait, and the result file opened, read and deleted. Returns
 // whether the file held the answer.
 bool reference_call() {
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   start.lpVerb = L"open";
   start.lpFile = L".\\tekvo_exp_cmd.exe";
   start.lpParameters = L"get_nsrjbxx 91110000600037341L 2026";
@@ -264,7 +253,7 @@ Verdict one_call_speed(int calls, bool& all_right) {
                                               GetProcAddress(library, "get_nsrjbxx")));
   if (query == nullptr) {
     all_right = false;
-    return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, 1.05, "cannot load tekvo_DLL.dll"};
+    return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, kOneCallBound, "cannot load tekvo_DLL.dll"};
   }
   Timings timings;
   for (int i = 0; i < calls; ++i) {
@@ -274,7 +263,8 @@ Verdict one_call_speed(int calls, bool& all_right) {
     timings.baseline.push_back(seconds([&] { right = reference_call(); }, 1));
     all_right = all_right && right;
   }
-  return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, 1.05);
+  FreeLibrary(library);
+  return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, kOneCallBound);
 }
 
 struct Options {
@@ -350,7 +340,9 @@ int run(int argc, wchar_t** argv) {
     speed = collection_speed(options.directory, cases, options.smoke, options.runs);
     memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
   }
-  if (options.runs_part("composition")) speed.push_back(composition_speed(options.smoke, options.runs));
+  if (options.runs_part("composition")) {
+    for (Verdict& v : composition_speed(options.smoke, options.runs)) speed.push_back(std::move(v));
+  }
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
 
   bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
