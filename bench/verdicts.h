@@ -18,7 +18,10 @@ inline constexpr double kGetlineBound = 1.0 / 3;
 inline constexpr double kFreshBlockBound = 1.2;
 // The tool parameters against converting their bytes alone.
 inline constexpr double kCompositionBound = 1.5;
-// Under Wine: a call through the DLL against the same steps made directly.
+// Under Wine: loading and unloading the DLL against a C DLL that does nothing
+// and imports the same functions, and a call through the DLL against the
+// same steps made directly.
+inline constexpr double kLoadingBound = 1.2;
 inline constexpr double kOneCallBound = 1.05;
 
 // Seconds per run of each reader of one case, the runs alternating. A reader

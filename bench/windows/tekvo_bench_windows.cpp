@@ -7,12 +7,15 @@
 //                 read, in a fresh process per file;
 //   composition - the tool parameters of four 10 MB arguments, against the
 //                 code-page conversion of the same bytes alone;
+//   loading     - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a C
+//                 DLL that does nothing and imports the same functions;
 //   one call    - a query through tekvo_DLL.dll against the same steps made
 //                 directly, against the stand-in tool.
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--only collection|composition|call]
-// Runs in the directory that holds tekvo_DLL.dll and tekvo_exp_cmd.exe.
+//                       [--loads N] [--only collection|composition|loading|call]
+// Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
+// tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
 // it. --smoke uses tiny sizes and few calls and only checks that everything
 // works. Otherwise the exit status is 1 when a verdict fails.
@@ -203,6 +206,28 @@ std::vector<Verdict> composition_speed(bool smoke, int runs) {
   return composition_verdicts(library, conversion, least);
 }
 
+// One LoadLibrary and FreeLibrary of `dll`, found beside this program; false
+// when either fails.
+bool load_and_unload(const wchar_t* dll) {
+  const HMODULE module = LoadLibraryW(dll);
+  return module != nullptr && FreeLibrary(module) != 0;
+}
+
+// Median of per-cycle times, the two DLLs alternating; no other module of
+// this process holds either of them.
+Verdict loading_speed(int loads, bool& all_right) {
+  Timings timings;
+  for (int i = 0; i < loads; ++i) {
+    bool loaded = true;
+    timings.subject.push_back(seconds([&] { loaded = load_and_unload(L"tekvo_DLL.dll"); }, 1));
+    all_right = all_right && loaded;
+    timings.baseline.push_back(seconds([&] { loaded = load_and_unload(L"tekvo_same_imports.dll"); }, 1));
+    all_right = all_right && loaded;
+  }
+  return ratio_verdict("loading: tekvo_DLL.dll / a C DLL of the same imports, per load and unload", timings,
+                       kLoadingBound);
+}
+
 using Query2 = char*(__cdecl*)(const char*, const char*);
 
 constexpr char kFirstArgument[] = "91110000600037341L";
@@ -273,6 +298,7 @@ struct Options {
   bool smoke = false;
   int runs = 0;
   int calls = 0;
+  int loads = 0;
   std::string only;  // one part alone; all when empty
   bool runs_part(const char* part) const { return only.empty() || only == part; }
 };
@@ -297,6 +323,8 @@ Options parse_options(int argc, wchar_t** argv) {
       options.runs = _wtoi(argv[++i]);
     } else if (a == L"--calls" && i + 1 < argc) {
       options.calls = _wtoi(argv[++i]);
+    } else if (a == L"--loads" && i + 1 < argc) {
+      options.loads = _wtoi(argv[++i]);
     } else if (a == L"--only" && i + 1 < argc) {
       options.only = narrow(argv[++i]);
     } else if (a == L"--smoke") {
@@ -305,13 +333,14 @@ Options parse_options(int argc, wchar_t** argv) {
   }
   if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
   if (options.calls <= 0) options.calls = options.smoke ? 3 : 50;
+  if (options.loads <= 0) options.loads = options.smoke ? 5 : 500;
   return options;
 }
 
 int run(int argc, wchar_t** argv) {
   const Options options = parse_options(argc, argv);
   if (options.directory.empty()) {
-    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]\n");
+    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]\n");
     return 2;
   }
   const std::vector<CollectionCase> cases = collection_cases(options.smoke);
@@ -343,13 +372,14 @@ int run(int argc, wchar_t** argv) {
   if (options.runs_part("composition")) {
     for (Verdict& v : composition_speed(options.smoke, options.runs)) speed.push_back(std::move(v));
   }
+  if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
 
   bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
   passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;
   for (const Verdict& v : memory) all_right = all_right && v.value != HUGE_VAL;
   if (!all_right) {
-    std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer\n");
+    std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer, or a DLL did not load\n");
     return 1;
   }
   return options.smoke || passed ? 0 : 1;
