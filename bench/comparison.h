@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tekvo::bench {
@@ -48,6 +49,16 @@ inline Verdict ratio_verdict(std::string what, const Timings& timings, double bo
 // A ratio that shows how far a bound can be reached at all.
 inline Verdict reference_ratio(std::string what, const Timings& timings) {
   return ratio_verdict(std::move(what), timings, HUGE_VAL);
+}
+
+// What one run times, in order: `order` holds the subject, then the baseline
+// it is held to (or compared with most closely), then any others. The first
+// two swap places every other run, so that neither of them always runs right
+// after the same one.
+template <typename Subject>
+std::vector<Subject> in_turn(int run, std::vector<Subject> order) {
+  if (run % 2 == 1 && order.size() >= 2) std::swap(order[0], order[1]);
+  return order;
 }
 
 // Prints every verdict; returns whether all passed. A smoke run's tiny sizes

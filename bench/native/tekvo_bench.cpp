@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ std::size_t first_read_baseline(const std::string& path) {
   return got;
 }
 
+std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
+
 std::size_t read_into_block_baseline(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat status {};
@@ -76,6 +79,17 @@ std::size_t read_into_block_baseline(const std::string& path) {
   close(fd);
   std::free(block);
   return filled;
+}
+
+// The readers of one case, by the names their timings go under: the library,
+// the bare read it is held to or compared with most closely, then the others.
+std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> readers(const CollectionCase& c) {
+  std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> order{{"library", library_presence}};
+  if (c.one_line()) order.push_back({"fresh_block", read_into_block_baseline});
+  if (c.starts_empty()) order.push_back({"first_read", first_read_baseline});
+  order.push_back({"read_memchr", read_memchr_baseline});
+  order.push_back({"getline", getline_baseline});
+  return order;
 }
 
 // Collects the time per iteration of every run, by name up to its '#'.
@@ -144,7 +158,7 @@ Options parse_options(int& argc, char** argv) {
     }
   }
   argc = kept;
-  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 11;
   return options;
 }
 
@@ -200,19 +214,12 @@ int run(int argc, char** argv) {
       const std::string suffix = "#" + std::to_string(r);
       // The answer rule stops a file that starts with an empty line at once.
       const benchmark::IterationCount n = options.smoke ? 4 : repeats(c.starts_empty() ? kMiB : c.size());
-      const auto add = [&](const char* reader, std::size_t (*read)(const std::string&)) {
+      for (const auto& [reader, read] : in_turn(r, readers(c))) {
         benchmark::RegisterBenchmark((stem + reader + suffix).c_str(),
-                                     [path, read](benchmark::State& state) {
+                                     [path, read = read](benchmark::State& state) {
                                        for (auto _ : state) benchmark::DoNotOptimize(read(path));
                                      })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
-      };
-      // Each bare read right after the library, which is held to it or
-      // compared with it most closely.
-      add("library", [](const std::string& p) { return library_answer(p, AnswerCheck::presence); });
-      if (c.one_line()) add("fresh_block", read_into_block_baseline);
-      if (c.starts_empty()) add("first_read", first_read_baseline);
-      add("read_memchr", read_memchr_baseline);
-      add("getline", getline_baseline);
+      }
     }
   }
   const std::vector<std::string> arguments = composition_arguments(options.smoke);
@@ -224,24 +231,25 @@ int run(int argc, char** argv) {
     if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
       composed_length = parameters.size();
   }
+  const std::vector<std::pair<const char*, std::function<std::size_t()>>> composers{
+      {"library",
+       [&] {
+         WideText parameters;
+         return compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters)
+                    ? parameters.size()
+                    : 0;
+       }},
+      {"conversion", [&] { return convert_into_fresh_text(pointers); }},
+      {"conversion_to_composed_length", [&] { return convert_into_fresh_text(pointers, composed_length); }},
+  };
   const benchmark::IterationCount composings = options.smoke ? 4 : 5;
   for (int r = 0; r < options.runs; ++r) {
-    const std::string suffix = "#" + std::to_string(r);
-    benchmark::RegisterBenchmark(("composition/library" + suffix).c_str(), [&](benchmark::State& state) {
-      for (auto _ : state) {
-        WideText parameters;
-        benchmark::DoNotOptimize(compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters));
-        benchmark::DoNotOptimize(parameters.data());
-      }
-    })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("composition/conversion" + suffix).c_str(), [&](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(convert_into_fresh_text(pointers));
-    })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("composition/conversion_to_composed_length" + suffix).c_str(),
-                                 [&](benchmark::State& state) {
-                                   for (auto _ : state)
-                                     benchmark::DoNotOptimize(convert_into_fresh_text(pointers, composed_length));
-                                 })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (const auto& [name, compose] : in_turn(r, composers)) {
+      benchmark::RegisterBenchmark(("composition/" + std::string(name) + "#" + std::to_string(r)).c_str(),
+                                   [compose = compose](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(compose());
+                                   })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   TimingCollector collector;

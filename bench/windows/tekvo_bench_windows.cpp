@@ -153,6 +153,20 @@ std::vector<Verdict> collection_memory(const std::string& self, const std::strin
   return verdicts;
 }
 
+std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
+
+// The readers of one case, by the timings they go into: the library, the bare
+// read it is held to or compared with most closely, then the others.
+using Reader = std::pair<std::vector<double> ReaderTimings::*, std::size_t (*)(const std::string&)>;
+std::vector<Reader> readers(const CollectionCase& c) {
+  std::vector<Reader> order{{&ReaderTimings::library, library_presence}};
+  if (c.one_line()) order.push_back({&ReaderTimings::fresh_block, read_into_block_baseline});
+  if (c.starts_empty()) order.push_back({&ReaderTimings::first_read, first_read_baseline});
+  order.push_back({&ReaderTimings::blocks_memchr, read_memchr_baseline});
+  order.push_back({&ReaderTimings::getline, getline_baseline});
+  return order;
+}
+
 std::vector<Verdict> collection_speed(const std::string& directory, const std::vector<CollectionCase>& cases,
                                       bool smoke, int runs) {
   std::vector<Verdict> verdicts;
@@ -160,20 +174,13 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     const std::string path = case_path(directory, c);
     // Enough repeats per run that one run covers a few hundred MiB; the answer
     // rule stops a file that starts with an empty line at once.
-    const std::uint64_t read = c.starts_empty() ? kMiB : c.size();
-    const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    const auto time = [&](std::vector<double>& into, std::size_t (*reader)(const std::string&)) {
-      into.push_back(seconds([&] { sink = reader(path); }, repeats));
-    };
+    const std::uint64_t bytes = c.starts_empty() ? kMiB : c.size();
+    const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / bytes));
     ReaderTimings t;
     for (int r = 0; r < runs; ++r) {
-      // Each bare read right after the library, which is held to it or
-      // compared with it most closely.
-      time(t.library, [](const std::string& p) { return library_answer(p, AnswerCheck::presence); });
-      if (c.one_line()) time(t.fresh_block, read_into_block_baseline);
-      if (c.starts_empty()) time(t.first_read, first_read_baseline);
-      time(t.blocks_memchr, read_memchr_baseline);
-      time(t.getline, getline_baseline);
+      for (const auto& [runs_of, read] : in_turn(r, readers(c))) {
+        (t.*runs_of).push_back(seconds([&, read = read] { sink = read(path); }, repeats));
+      }
     }
     for (Verdict& v : collection_verdicts(c, t, kWineHost)) verdicts.push_back(std::move(v));
   }
@@ -190,18 +197,20 @@ std::vector<Verdict> composition_speed(bool smoke, int runs) {
     if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
       composed_length = parameters.size();
   }
-  const int repeats = smoke ? 4 : 3;
   std::vector<double> library, conversion, least;
+  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> composers{
+      {&library,
+       [&] {
+         WideText parameters;
+         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
+         sink = parameters.size();
+       }},
+      {&conversion, [&] { sink = convert_into_fresh_text(pointers); }},
+      {&least, [&] { sink = convert_into_fresh_text(pointers, composed_length); }},
+  };
+  const int repeats = smoke ? 4 : 3;
   for (int r = 0; r < runs; ++r) {
-    library.push_back(seconds(
-        [&] {
-          WideText parameters;
-          compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
-          sink = parameters.size();
-        },
-        repeats));
-    conversion.push_back(seconds([&] { sink = convert_into_fresh_text(pointers); }, repeats));
-    least.push_back(seconds([&] { sink = convert_into_fresh_text(pointers, composed_length); }, repeats));
+    for (const auto& [runs_of, compose] : in_turn(r, composers)) runs_of->push_back(seconds(compose, repeats));
   }
   return composition_verdicts(library, conversion, least);
 }
@@ -331,7 +340,7 @@ Options parse_options(int argc, wchar_t** argv) {
       options.smoke = true;
     }
   }
-  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 11;
   if (options.calls <= 0) options.calls = options.smoke ? 3 : 50;
   if (options.loads <= 0) options.loads = options.smoke ? 5 : 500;
   return options;
