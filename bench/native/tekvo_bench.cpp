@@ -45,6 +45,8 @@ std::size_t library_answer(const std::string& path, AnswerCheck check) {
   return library_answer_of(file, check);
 }
 
+std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
+
 // read() into `buffer`, 0 at the end or on failure.
 std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
   const ssize_t got = read(fd, buffer, capacity);
@@ -65,8 +67,6 @@ std::size_t first_read_baseline(const std::string& path) {
   close(fd);
   return got;
 }
-
-std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
 
 std::size_t read_into_block_baseline(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -197,7 +197,7 @@ int run(int argc, char** argv) {
     // A file of one line must not hold the answer twice; any other may hold
     // the answer and the line being read.
     const double line = static_cast<double>(c.longest_line());
-    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    const double bound = (c.one_line() ? 1.25 * line : 2 * line) + 8 * kMiB;
     char detail[96];
     std::snprintf(detail, sizeof detail, "longest line %.2f MiB", line / kMiB);
     memory.push_back({std::string(c.name) + ": peak resident MiB", peak / kMiB, bound / kMiB, detail});

@@ -144,7 +144,7 @@ std::vector<Verdict> collection_memory(const std::string& self, const std::strin
   for (const CollectionCase& c : cases) {
     const double growth = working_set_growth(self, directory, c.name, smoke);
     const double line = static_cast<double>(c.longest_line());
-    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    const double bound = (c.one_line() ? 1.25 * line : 2 * line) + 8 * kMiB;
     char detail[96];
     std::snprintf(detail, sizeof detail, "longest line %.2f MiB%s", line / kMiB, growth < 0 ? ", FAILED" : "");
     verdicts.push_back({std::string(c.name) + ": working set growth MiB", growth < 0 ? HUGE_VAL : growth / kMiB,
