@@ -21,8 +21,13 @@ struct CollectionCase {
   std::uint64_t lines;
   std::uint64_t size() const { return leading_empty + line_length * lines; }
   std::uint64_t longest_line() const { return line_length - 1; }
+  // The answer rule stops at the first empty line: a file that starts with one
+  // is done after the first read.
+  bool starts_empty() const { return leading_empty > 0; }
+  // A line as long as the file: its answer needs fresh memory of that size.
+  bool one_line() const { return lines == 1; }
   // Length of the answer the library must find; 0 for none.
-  std::uint64_t answer_length() const { return leading_empty > 0 ? 0 : line_length - 1; }
+  std::uint64_t answer_length() const { return starts_empty() ? 0 : line_length - 1; }
 };
 
 // Full sizes, or tiny ones for a smoke run that only checks that all works.

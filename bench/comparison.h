@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tekvo::bench {
@@ -50,6 +51,16 @@ inline Verdict reference_ratio(std::string what, const Timings& timings) {
   return ratio_verdict(std::move(what), timings, HUGE_VAL);
 }
 
+// What one run times, in order: `order` holds the subject, then the baseline
+// it is held to (or compared with most closely), then any others. The first
+// two swap places every other run, so that neither of them always runs right
+// after the same one.
+template <typename Subject>
+std::vector<Subject> in_turn(int run, std::vector<Subject> order) {
+  if (run % 2 == 1 && order.size() >= 2) std::swap(order[0], order[1]);
+  return order;
+}
+
 // Prints every verdict; returns whether all passed. A smoke run's tiny sizes
 // say nothing about speed: its verdicts are shown, not judged.
 inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdicts, bool judged) {
@@ -58,10 +69,10 @@ inline bool print_verdicts(const char* title, const std::vector<Verdict>& verdic
   bool all = true;
   for (const Verdict& v : verdicts) {
     if (v.bound == HUGE_VAL) {
-      std::printf("  %-72s %9.3f  %-11s %s   (%s)\n", v.what.c_str(), v.value, "", "reference", v.detail.c_str());
+      std::printf("  %-80s %9.3f  %-11s %s   (%s)\n", v.what.c_str(), v.value, "", "reference", v.detail.c_str());
       continue;
     }
-    std::printf("  %-72s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
+    std::printf("  %-80s %9.3f  <= %-8.3f %s   (%s)\n", v.what.c_str(), v.value, v.bound,
                 !judged ? "(smoke)" : v.passed() ? "PASS" : "FAIL", v.detail.c_str());
     all = all && v.passed();
   }

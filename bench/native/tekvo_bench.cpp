@@ -1,10 +1,10 @@
 // Native benchmarks of the core over the POSIX layer, each against its
 // baseline in the same run, runs alternating:
 //   collection  - the answer reader over files in the page cache, against
-//                 read() in large blocks + memchr, and against the obvious
-//                 std::ifstream + std::getline, with the bare reads any
-//                 reader must make for reference; and its peak resident
-//                 memory, taken in a fresh process per file;
+//                 read() in large blocks + memchr, against the obvious
+//                 std::ifstream + std::getline, and against the bare reads
+//                 any reader must make; and its peak resident memory, taken
+//                 in a fresh process per file;
 //   composition - the tool parameters of four 10 MB arguments, against the
 //                 code-page conversion of the same bytes alone.
 //
@@ -22,16 +22,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "collect_result.h"
 #include "baselines.h"
+#include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
+#include "verdicts.h"
 
 namespace tekvo::bench {
 namespace {
@@ -42,6 +44,8 @@ std::size_t library_answer(const std::string& path, AnswerCheck check) {
   if (file.handle < 0) return 0;
   return library_answer_of(file, check);
 }
+
+std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
 
 // read() into `buffer`, 0 at the end or on failure.
 std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
@@ -77,12 +81,15 @@ std::size_t read_into_block_baseline(const std::string& path) {
   return filled;
 }
 
-// Four arguments of 10 MB each: plain text, all double quotes, all
-// backslashes, and backslashes followed by one quote.
-std::vector<std::string> composition_arguments(bool smoke) {
-  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
-  return {std::string(size, 'a'), std::string(size, '"'), std::string(size, '\\'),
-          std::string(size - 1, '\\') + '"'};
+// The readers of one case, by the names their timings go under: the library,
+// the bare read it is held to or compared with most closely, then the others.
+std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> readers(const CollectionCase& c) {
+  std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> order{{"library", library_presence}};
+  if (c.one_line()) order.push_back({"fresh_block", read_into_block_baseline});
+  if (c.starts_empty()) order.push_back({"first_read", first_read_baseline});
+  order.push_back({"read_memchr", read_memchr_baseline});
+  order.push_back({"getline", getline_baseline});
+  return order;
 }
 
 // Collects the time per iteration of every run, by name up to its '#'.
@@ -151,7 +158,7 @@ Options parse_options(int& argc, char** argv) {
     }
   }
   argc = kept;
-  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 11;
   return options;
 }
 
@@ -190,7 +197,7 @@ int run(int argc, char** argv) {
     // A file of one line must not hold the answer twice; any other may hold
     // the answer and the line being read.
     const double line = static_cast<double>(c.longest_line());
-    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    const double bound = (c.one_line() ? 1.25 * line : 2 * line) + 8 * kMiB;
     char detail[96];
     std::snprintf(detail, sizeof detail, "longest line %.2f MiB", line / kMiB);
     memory.push_back({std::string(c.name) + ": peak resident MiB", peak / kMiB, bound / kMiB, detail});
@@ -203,84 +210,64 @@ int run(int argc, char** argv) {
   for (int r = 0; r < options.runs; ++r) {
     for (const CollectionCase& c : cases) {
       const std::string path = case_path(options.directory, c);
+      const std::string stem = std::string("collection/") + c.name + "/";
       const std::string suffix = "#" + std::to_string(r);
       // The answer rule stops a file that starts with an empty line at once.
-      const benchmark::IterationCount n = options.smoke ? 4 : repeats(c.leading_empty > 0 ? kMiB : c.size());
-      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/library" + suffix).c_str(),
-                                   [path](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(library_answer(path, AnswerCheck::presence));
-                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_memchr" + suffix).c_str(),
-                                   [path](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(read_memchr_baseline(path));
-                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/getline" + suffix).c_str(),
-                                   [path](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(getline_baseline(path));
-                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
-      if (c.leading_empty > 0) {
-        benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/first_read" + suffix).c_str(),
-                                     [path](benchmark::State& state) {
-                                       for (auto _ : state) benchmark::DoNotOptimize(first_read_baseline(path));
+      const benchmark::IterationCount n = options.smoke ? 4 : repeats(c.starts_empty() ? kMiB : c.size());
+      for (const auto& [reader, read] : in_turn(r, readers(c))) {
+        benchmark::RegisterBenchmark((stem + reader + suffix).c_str(),
+                                     [path, read = read](benchmark::State& state) {
+                                       for (auto _ : state) benchmark::DoNotOptimize(read(path));
                                      })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
       }
-      if (c.lines != 1) continue;
-      benchmark::RegisterBenchmark((std::string("collection/") + c.name + "/read_into_block" + suffix).c_str(),
-                                   [path](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(read_into_block_baseline(path));
-                                   })->Iterations(n)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
   }
   const std::vector<std::string> arguments = composition_arguments(options.smoke);
   std::vector<const char*> pointers;
   for (const std::string& a : arguments) pointers.push_back(a.c_str());
+  std::size_t composed_length = 0;
+  {
+    WideText parameters;
+    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
+      composed_length = parameters.size();
+  }
+  const std::vector<std::pair<const char*, std::function<std::size_t()>>> composers{
+      {"library",
+       [&] {
+         WideText parameters;
+         return compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters)
+                    ? parameters.size()
+                    : 0;
+       }},
+      {"conversion", [&] { return convert_into_fresh_text(pointers); }},
+      {"conversion_to_composed_length", [&] { return convert_into_fresh_text(pointers, composed_length); }},
+  };
+  const benchmark::IterationCount composings = options.smoke ? 4 : 5;
   for (int r = 0; r < options.runs; ++r) {
-    const std::string suffix = "#" + std::to_string(r);
-    benchmark::RegisterBenchmark(("composition/library" + suffix).c_str(), [&](benchmark::State& state) {
-      for (auto _ : state) {
-        WideText parameters;
-        benchmark::DoNotOptimize(compose_tool_parameters("get_nsrzsxx", pointers.data(), 4, parameters));
-        benchmark::DoNotOptimize(parameters.data());
-      }
-    })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("composition/conversion" + suffix).c_str(), [&](benchmark::State& state) {
-      for (auto _ : state) {
-        for (const char* a : pointers) {
-          WideText converted;
-          benchmark::DoNotOptimize(platform::append_thread_ansi_as_utf16(converted, a, std::strlen(a)));
-          benchmark::DoNotOptimize(converted.data());
-        }
-      }
-    })->Iterations(options.smoke ? 4 : 5)->UseRealTime()->Unit(benchmark::kMillisecond);
+    for (const auto& [name, compose] : in_turn(r, composers)) {
+      benchmark::RegisterBenchmark(("composition/" + std::string(name) + "#" + std::to_string(r)).c_str(),
+                                   [compose = compose](benchmark::State& state) {
+                                     for (auto _ : state) benchmark::DoNotOptimize(compose());
+                                   })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   TimingCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  const auto timings = [&](const std::string& subject, const std::string& baseline) {
-    return Timings{collector.seconds[subject], collector.seconds[baseline]};
-  };
   std::vector<Verdict> speed;
   for (const CollectionCase& c : cases) {
-    const std::string stem = std::string("collection/") + c.name;
-    speed.push_back(ratio_verdict(std::string(c.name) + ": library / read+memchr",
-                                  timings(stem + "/library", stem + "/read_memchr"), 1.5));
-    speed.push_back(ratio_verdict(std::string(c.name) + ": library / ifstream+getline",
-                                  timings(stem + "/library", stem + "/getline"), 1.0 / 3));
-    if (c.leading_empty > 0) {
-      speed.push_back(reference_ratio(std::string(c.name) + ": a bare open, read and close / ifstream+getline",
-                                      timings(stem + "/first_read", stem + "/getline")));
-    }
-    if (c.lines == 1) {
-      speed.push_back(ratio_verdict(std::string(c.name) + ": library / a bare read into a fresh block",
-                                    timings(stem + "/library", stem + "/read_into_block"), 1.5));
-      speed.push_back(reference_ratio(std::string(c.name) + ": a bare read into a fresh block / ifstream+getline",
-                                      timings(stem + "/read_into_block", stem + "/getline")));
-    }
+    const std::string stem = std::string("collection/") + c.name + "/";
+    const auto runs = [&](const char* reader) { return collector.seconds[stem + reader]; };
+    const ReaderTimings timings{runs("library"), runs("read_memchr"), runs("getline"), runs("first_read"),
+                                runs("fresh_block")};
+    for (Verdict& v : collection_verdicts(c, timings, kNativeHost)) speed.push_back(std::move(v));
   }
-  speed.push_back(ratio_verdict("composition: library / UTF-8 conversion, per byte",
-                                timings("composition/library", "composition/conversion"), 2));
+  for (Verdict& v : composition_verdicts(collector.seconds["composition/library"],
+                                         collector.seconds["composition/conversion"],
+                                         collector.seconds["composition/conversion_to_composed_length"]))
+    speed.push_back(std::move(v));
 
   const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);
   const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed, !options.smoke);

@@ -1,18 +1,21 @@
 // Benchmarks of the 32-bit Windows build, run under Wine, each against its
 // baseline in the same run, runs alternating:
 //   collection  - the answer reader over files in the page cache, against
-//                 ReadFile in large blocks + memchr and std::ifstream +
-//                 std::getline, with the bare reads any reader must make for
-//                 reference; and the growth of the working set while one
-//                 file is read, in a fresh process per file;
-//   composition - the tool parameters of four 10 MB arguments, against
-//                 MultiByteToWideChar over the same bytes alone;
+//                 ReadFile in large blocks + memchr, against std::ifstream +
+//                 std::getline, and against the bare reads any reader must
+//                 make; and the growth of the working set while one file is
+//                 read, in a fresh process per file;
+//   composition - the tool parameters of four 10 MB arguments, against the
+//                 code-page conversion of the same bytes alone;
+//   loading     - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a C
+//                 DLL that does nothing and imports the same functions;
 //   one call    - a query through tekvo_DLL.dll against the same steps made
 //                 directly, against the stand-in tool.
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--only collection|composition|call]
-// Runs in the directory that holds tekvo_DLL.dll and tekvo_exp_cmd.exe.
+//                       [--loads N] [--only collection|composition|loading|call]
+// Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
+// tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
 // it. --smoke uses tiny sizes and few calls and only checks that everything
 // works. Otherwise the exit status is 1 when a verdict fails.
@@ -32,12 +35,13 @@
 #include <string>
 #include <vector>
 
-#include "collect_result.h"
 #include "baselines.h"
+#include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
+#include "verdicts.h"
 
 namespace tekvo::bench {
 namespace {
@@ -140,13 +144,27 @@ std::vector<Verdict> collection_memory(const std::string& self, const std::strin
   for (const CollectionCase& c : cases) {
     const double growth = working_set_growth(self, directory, c.name, smoke);
     const double line = static_cast<double>(c.longest_line());
-    const double bound = (c.lines == 1 ? 1.25 * line : 2 * line) + 8 * kMiB;
+    const double bound = (c.one_line() ? 1.25 * line : 2 * line) + 8 * kMiB;
     char detail[96];
     std::snprintf(detail, sizeof detail, "longest line %.2f MiB%s", line / kMiB, growth < 0 ? ", FAILED" : "");
     verdicts.push_back({std::string(c.name) + ": working set growth MiB", growth < 0 ? HUGE_VAL : growth / kMiB,
                         bound / kMiB, detail});
   }
   return verdicts;
+}
+
+std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
+
+// The readers of one case, by the timings they go into: the library, the bare
+// read it is held to or compared with most closely, then the others.
+using Reader = std::pair<std::vector<double> ReaderTimings::*, std::size_t (*)(const std::string&)>;
+std::vector<Reader> readers(const CollectionCase& c) {
+  std::vector<Reader> order{{&ReaderTimings::library, library_presence}};
+  if (c.one_line()) order.push_back({&ReaderTimings::fresh_block, read_into_block_baseline});
+  if (c.starts_empty()) order.push_back({&ReaderTimings::first_read, first_read_baseline});
+  order.push_back({&ReaderTimings::blocks_memchr, read_memchr_baseline});
+  order.push_back({&ReaderTimings::getline, getline_baseline});
+  return order;
 }
 
 std::vector<Verdict> collection_speed(const std::string& directory, const std::vector<CollectionCase>& cases,
@@ -156,63 +174,67 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     const std::string path = case_path(directory, c);
     // Enough repeats per run that one run covers a few hundred MiB; the answer
     // rule stops a file that starts with an empty line at once.
-    const std::uint64_t read = c.leading_empty > 0 ? kMiB : c.size();
-    const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / read));
-    // Seconds per run of each reader, the runs alternating; every ratio pairs
-    // two of them.
-    std::vector<double> library, read_memchr, getline, first_read, fresh_block;
+    const std::uint64_t bytes = c.starts_empty() ? kMiB : c.size();
+    const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / bytes));
+    ReaderTimings t;
     for (int r = 0; r < runs; ++r) {
-      library.push_back(seconds([&] { sink = library_answer(path, AnswerCheck::presence); }, repeats));
-      read_memchr.push_back(seconds([&] { sink = read_memchr_baseline(path); }, repeats));
-      getline.push_back(seconds([&] { sink = getline_baseline(path); }, repeats));
-      if (c.leading_empty > 0) first_read.push_back(seconds([&] { sink = first_read_baseline(path); }, repeats));
-      if (c.lines == 1) fresh_block.push_back(seconds([&] { sink = read_into_block_baseline(path); }, repeats));
+      for (const auto& [runs_of, read] : in_turn(r, readers(c))) {
+        (t.*runs_of).push_back(seconds([&, read = read] { sink = read(path); }, repeats));
+      }
     }
-    verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / ReadFile+memchr", {library, read_memchr}, 2));
-    verdicts.push_back(
-        ratio_verdict(std::string(c.name) + ": library / ifstream+getline", {library, getline}, 1.0 / 3));
-    if (c.leading_empty > 0) {
-      verdicts.push_back(reference_ratio(std::string(c.name) + ": a bare open, ReadFile and close / ifstream+getline",
-                                         {first_read, getline}));
-    }
-    if (c.lines == 1) {
-      verdicts.push_back(ratio_verdict(std::string(c.name) + ": library / a bare ReadFile into a fresh block",
-                                       {library, fresh_block}, 2));
-      verdicts.push_back(reference_ratio(
-          std::string(c.name) + ": a bare ReadFile into a fresh block / ifstream+getline", {fresh_block, getline}));
-    }
+    for (Verdict& v : collection_verdicts(c, t, kWineHost)) verdicts.push_back(std::move(v));
   }
   return verdicts;
 }
 
-Verdict composition_speed(bool smoke, int runs) {
-  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
-  // Plain text, all double quotes, all backslashes, backslashes and a quote.
-  const std::vector<std::string> arguments{std::string(size, 'a'), std::string(size, '"'),
-                                           std::string(size, '\\'), std::string(size - 1, '\\') + '"'};
+std::vector<Verdict> composition_speed(bool smoke, int runs) {
+  const std::vector<std::string> arguments = composition_arguments(smoke);
   std::vector<const char*> pointers;
   for (const std::string& a : arguments) pointers.push_back(a.c_str());
-  const int repeats = smoke ? 4 : 3;
-  Timings timings;
-  for (int r = 0; r < runs; ++r) {
-    timings.subject.push_back(seconds(
-        [&] {
-          WideText parameters;
-          compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
-          sink = parameters.size();
-        },
-        repeats));
-    timings.baseline.push_back(seconds(
-        [&] {
-          for (const std::string& a : arguments) {
-            std::wstring converted(a.size() + 1, L'\0');
-            sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, a.c_str(), -1, converted.data(),
-                                                                static_cast<int>(converted.size())));
-          }
-        },
-        repeats));
+  std::size_t composed_length = 0;
+  {
+    WideText parameters;
+    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
+      composed_length = parameters.size();
   }
-  return ratio_verdict("composition: library / MultiByteToWideChar, per byte", timings, 2);
+  std::vector<double> library, conversion, least;
+  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> composers{
+      {&library,
+       [&] {
+         WideText parameters;
+         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
+         sink = parameters.size();
+       }},
+      {&conversion, [&] { sink = convert_into_fresh_text(pointers); }},
+      {&least, [&] { sink = convert_into_fresh_text(pointers, composed_length); }},
+  };
+  const int repeats = smoke ? 4 : 3;
+  for (int r = 0; r < runs; ++r) {
+    for (const auto& [runs_of, compose] : in_turn(r, composers)) runs_of->push_back(seconds(compose, repeats));
+  }
+  return composition_verdicts(library, conversion, least);
+}
+
+// One LoadLibrary and FreeLibrary of `dll`, found beside this program; false
+// when either fails.
+bool load_and_unload(const wchar_t* dll) {
+  const HMODULE module = LoadLibraryW(dll);
+  return module != nullptr && FreeLibrary(module) != 0;
+}
+
+// Median of per-cycle times, the two DLLs alternating; no other module of
+// this process holds either of them.
+Verdict loading_speed(int loads, bool& all_right) {
+  Timings timings;
+  for (int i = 0; i < loads; ++i) {
+    bool loaded = true;
+    timings.subject.push_back(seconds([&] { loaded = load_and_unload(L"tekvo_DLL.dll"); }, 1));
+    all_right = all_right && loaded;
+    timings.baseline.push_back(seconds([&] { loaded = load_and_unload(L"tekvo_same_imports.dll"); }, 1));
+    all_right = all_right && loaded;
+  }
+  return ratio_verdict("loading: tekvo_DLL.dll / a C DLL of the same imports, per load and unload", timings,
+                       kLoadingBound);
 }
 
 using Query2 = char*(__cdecl*)(const char*, const char*);
@@ -221,13 +243,14 @@ constexpr char kFirstArgument[] = "91110000600037341L";
 constexpr char kSecondArgument[] = "2026";
 constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["91110000600037341L", "2026"]})";
 
-// The steps of one call made directly: start the tool, the three priority
+// The steps of one call made directly, with the DLL's start record but
+// without its working directory's lock: start the tool, the three priority
 // calls, the wait, and the result file opened, read and deleted. Returns
 // whether the file held the answer.
 bool reference_call() {
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   start.lpVerb = L"open";
   start.lpFile = L".\\tekvo_exp_cmd.exe";
   start.lpParameters = L"get_nsrjbxx 91110000600037341L 2026";
@@ -264,7 +287,7 @@ Verdict one_call_speed(int calls, bool& all_right) {
                                               GetProcAddress(library, "get_nsrjbxx")));
   if (query == nullptr) {
     all_right = false;
-    return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, 1.05, "cannot load tekvo_DLL.dll"};
+    return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, kOneCallBound, "cannot load tekvo_DLL.dll"};
   }
   Timings timings;
   for (int i = 0; i < calls; ++i) {
@@ -274,7 +297,8 @@ Verdict one_call_speed(int calls, bool& all_right) {
     timings.baseline.push_back(seconds([&] { right = reference_call(); }, 1));
     all_right = all_right && right;
   }
-  return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, 1.05);
+  FreeLibrary(library);
+  return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, kOneCallBound);
 }
 
 struct Options {
@@ -283,6 +307,7 @@ struct Options {
   bool smoke = false;
   int runs = 0;
   int calls = 0;
+  int loads = 0;
   std::string only;  // one part alone; all when empty
   bool runs_part(const char* part) const { return only.empty() || only == part; }
 };
@@ -307,21 +332,24 @@ Options parse_options(int argc, wchar_t** argv) {
       options.runs = _wtoi(argv[++i]);
     } else if (a == L"--calls" && i + 1 < argc) {
       options.calls = _wtoi(argv[++i]);
+    } else if (a == L"--loads" && i + 1 < argc) {
+      options.loads = _wtoi(argv[++i]);
     } else if (a == L"--only" && i + 1 < argc) {
       options.only = narrow(argv[++i]);
     } else if (a == L"--smoke") {
       options.smoke = true;
     }
   }
-  if (options.runs <= 0) options.runs = options.smoke ? 2 : 7;
+  if (options.runs <= 0) options.runs = options.smoke ? 2 : 11;
   if (options.calls <= 0) options.calls = options.smoke ? 3 : 50;
+  if (options.loads <= 0) options.loads = options.smoke ? 5 : 500;
   return options;
 }
 
 int run(int argc, wchar_t** argv) {
   const Options options = parse_options(argc, argv);
   if (options.directory.empty()) {
-    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]\n");
+    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]\n");
     return 2;
   }
   const std::vector<CollectionCase> cases = collection_cases(options.smoke);
@@ -350,14 +378,17 @@ int run(int argc, wchar_t** argv) {
     speed = collection_speed(options.directory, cases, options.smoke, options.runs);
     memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
   }
-  if (options.runs_part("composition")) speed.push_back(composition_speed(options.smoke, options.runs));
+  if (options.runs_part("composition")) {
+    for (Verdict& v : composition_speed(options.smoke, options.runs)) speed.push_back(std::move(v));
+  }
+  if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
 
   bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
   passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;
   for (const Verdict& v : memory) all_right = all_right && v.value != HUGE_VAL;
   if (!all_right) {
-    std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer\n");
+    std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer, or a DLL did not load\n");
     return 1;
   }
   return options.smoke || passed ? 0 : 1;

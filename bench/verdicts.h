@@ -1,0 +1,92 @@
+// The bounds the benchmarks are held to and the rows each host prints, in one
+// place, so that the native and the Wine verdicts say the same things.
+#ifndef TEKVO_BENCH_VERDICTS_H
+#define TEKVO_BENCH_VERDICTS_H
+
+#include <string>
+#include <vector>
+
+#include "collection_cases.h"
+#include "comparison.h"
+
+namespace tekvo::bench {
+
+// Against the obvious reader, every file the answer rule reads to its end.
+inline constexpr double kGetlineBound = 1.0 / 3;
+// A line as long as the file has to be read into fresh memory: the least any
+// reader does is one read into a fresh block of the file's size.
+inline constexpr double kFreshBlockBound = 1.2;
+// The tool parameters against converting their bytes alone.
+inline constexpr double kCompositionBound = 1.5;
+// Under Wine: loading and unloading the DLL against a C DLL that does nothing
+// and imports the same functions, and a call through the DLL against the
+// same steps made directly.
+inline constexpr double kLoadingBound = 1.2;
+inline constexpr double kOneCallBound = 1.05;
+
+// Seconds per run of each reader of one case, the runs alternating. A reader
+// that the case is not timed with has no runs.
+struct ReaderTimings {
+  std::vector<double> library;
+  std::vector<double> blocks_memchr;  // large reads into one reused buffer, memchr for each LF
+  std::vector<double> getline;
+  std::vector<double> first_read;   // a file that starts with an empty line: one open, read and close
+  std::vector<double> fresh_block;  // a file of one line: one read into a fresh block of its size
+};
+
+// What tells one host's verdicts from the other's: the name of its raw read
+// ("read", "ReadFile"), and the bound against large reads + memchr over many
+// lines.
+struct CollectionHost {
+  const char* read;
+  double blocks_memchr_bound;
+};
+inline constexpr CollectionHost kNativeHost{"read", 1.5};
+// Under Wine the C runtime's memchr is a plain byte loop, which the library's
+// own line scan does not use: it is held to no slower than that baseline.
+inline constexpr CollectionHost kWineHost{"ReadFile", 1.0};
+
+// The rows of one case. Files of many lines are held to both baselines. A
+// file of one line is held to a single read into a fresh block, and compared
+// with the others for reference only, as a read into a reused buffer skips
+// the fresh memory an answer of that length needs. A file that starts with an
+// empty line is read once by every reader, so its rows are reference only.
+inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const ReaderTimings& t,
+                                                const CollectionHost& host) {
+  const std::string name = c.name;
+  const std::string blocks_memchr = std::string(host.read) + "+memchr";
+  const std::string fresh_block = std::string("a single ") + host.read + " into a fresh block";
+  const std::string bare_read = std::string("a bare open, ") + host.read + " and close";
+  std::vector<Verdict> rows;
+  if (c.one_line()) {
+    rows.push_back(ratio_verdict(name + ": library / " + fresh_block, {t.library, t.fresh_block}, kFreshBlockBound));
+    rows.push_back(reference_ratio(name + ": library / " + blocks_memchr, {t.library, t.blocks_memchr}));
+    rows.push_back(reference_ratio(name + ": library / ifstream+getline", {t.library, t.getline}));
+    rows.push_back(reference_ratio(name + ": " + fresh_block + " / " + blocks_memchr, {t.fresh_block, t.blocks_memchr}));
+    rows.push_back(reference_ratio(name + ": " + fresh_block + " / ifstream+getline", {t.fresh_block, t.getline}));
+  } else if (c.starts_empty()) {
+    rows.push_back(reference_ratio(name + ": library / " + blocks_memchr, {t.library, t.blocks_memchr}));
+    rows.push_back(reference_ratio(name + ": library / ifstream+getline", {t.library, t.getline}));
+    rows.push_back(reference_ratio(name + ": " + bare_read + " / ifstream+getline", {t.first_read, t.getline}));
+  } else {
+    rows.push_back(
+        ratio_verdict(name + ": library / " + blocks_memchr, {t.library, t.blocks_memchr}, host.blocks_memchr_bound));
+    rows.push_back(ratio_verdict(name + ": library / ifstream+getline", {t.library, t.getline}, kGetlineBound));
+  }
+  return rows;
+}
+
+// `library` against `conversion`, the conversion alone into fresh memory; and,
+// for reference, the least that any composing does against the same.
+inline std::vector<Verdict> composition_verdicts(const std::vector<double>& library,
+                                                 const std::vector<double>& conversion,
+                                                 const std::vector<double>& least) {
+  return {ratio_verdict("composition: library / the conversion alone, per byte", {library, conversion},
+                        kCompositionBound),
+          reference_ratio("composition: the conversion into the composed length / the conversion alone",
+                          {least, conversion})};
+}
+
+}  // namespace tekvo::bench
+
+#endif

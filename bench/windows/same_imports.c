@@ -1,0 +1,54 @@
+/* The floor of loading tekvo_DLL.dll: a DLL that does nothing, linked as
+   that one is and importing exactly the functions it imports (the build holds
+   both against cmake/check-dll.cmake), so that a load and unload of it costs
+   what the loader and the C runtime's start-up cost for those imports.
+
+   Its one export is never called: it only names each function the library
+   calls, with arguments the compiler cannot see through, so that every call
+   stays an import. */
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+__declspec(dllexport) size_t name_every_import(char* to, const char* from, size_t size, const wchar_t* path) {
+  HANDLE heap = GetProcessHeap();
+  char* block = HeapReAlloc(heap, 0, HeapAlloc(heap, 0, size), size);
+  wchar_t wide[MAX_PATH];
+  LARGE_INTEGER file_size;
+  DWORD count = 0;
+  SHELLEXECUTEINFOW start = {0};
+  HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  HANDLE mutex = CreateMutexW(NULL, FALSE, path);
+
+  start.cbSize = sizeof start;
+  memcpy(block, from, size);
+  memmove(to, block, size);
+  memset(to, 0, size);
+  GetFileSizeEx(file, &file_size);
+  GetFinalPathNameByHandleW(file, wide, MAX_PATH, 0);
+  GetFullPathNameW(path, MAX_PATH, wide, NULL);
+  LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, wide, MAX_PATH);
+  MultiByteToWideChar(CP_THREAD_ACP, 0, from, -1, wide, MAX_PATH);
+  ReadFile(file, to, (DWORD)size, &count, NULL);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), from, (DWORD)strlen(from), &count, NULL);
+  WaitForSingleObject(mutex, INFINITE);
+  ReleaseMutex(mutex);
+  ShellExecuteExW(&start);
+  SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  CloseHandle(mutex);
+  CloseHandle(file);
+  DeleteFileW(path);
+  HeapFree(heap, 0, block);
+  if (GetLastError() != 0) {
+    OutputDebugStringA(from);
+    TerminateProcess(GetCurrentProcess(), 1);
+    abort();
+  }
+  return count;
+}
