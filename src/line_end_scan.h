@@ -5,28 +5,11 @@
 #ifndef TEKVO_LINE_END_SCAN_H
 #define TEKVO_LINE_END_SCAN_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define TEKVO_LINE_END_SCAN_SSE2 1
-#define TEKVO_SSE2_FUNCTION
-#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
-// A 32-bit build for any x86 processor: SSE2 is used where the processor has
-// it, which is asked once.
-#define TEKVO_LINE_END_SCAN_SSE2 1
-#define TEKVO_LINE_END_SCAN_SSE2_IF_PRESENT 1
-#define TEKVO_SSE2_FUNCTION __attribute__((target("sse2")))
-#include <cpuid.h>
-#endif
-#if defined(TEKVO_LINE_END_SCAN_SSE2)
-#include <emmintrin.h>
-#if defined(_MSC_VER)
-#include <intrin.h>
-#endif
-#endif
+#include "sse2.h"
 
 namespace tekvo::line_end_scan {
 
@@ -77,25 +60,7 @@ const char* visit_by_words(const char* from, const char* const to, Visit&& visit
   return visit_by_bytes<kFirst, kSecond>(from, to, visit);
 }
 
-#if defined(TEKVO_LINE_END_SCAN_SSE2)
-inline bool sse2_present() noexcept {
-#if defined(TEKVO_LINE_END_SCAN_SSE2_IF_PRESENT)
-  // Asked once and kept; two threads that meet here first both ask, and get
-  // the same answer. (A guarded static would need the C++ runtime.)
-  enum : int { kNotAsked, kPresent, kAbsent };
-  static std::atomic<int> known{kNotAsked};
-  int answer = known.load(std::memory_order_relaxed);
-  if (answer == kNotAsked) {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    answer = __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0 ? kPresent : kAbsent;
-    known.store(answer, std::memory_order_relaxed);
-  }
-  return answer == kPresent;
-#else
-  return true;
-#endif
-}
-
+#if defined(TEKVO_SSE2)
 inline unsigned lowest_set_bit(unsigned mask) noexcept {
 #if defined(_MSC_VER)
   unsigned long index = 0;
@@ -132,7 +97,7 @@ TEKVO_SSE2_FUNCTION const char* visit_by_sse2(const char* from, const char* cons
 // visit_by_words or visit_by_sse2, the fastest this processor has.
 template <char kFirst, char kSecond, typename Visit>
 const char* visit_either(const char* from, const char* to, Visit&& visit) {
-#if defined(TEKVO_LINE_END_SCAN_SSE2)
+#if defined(TEKVO_SSE2)
   if (sse2_present()) return visit_by_sse2<kFirst, kSecond>(from, to, visit);
 #endif
   return visit_by_words<kFirst, kSecond>(from, to, visit);

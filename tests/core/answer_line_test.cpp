@@ -169,8 +169,8 @@ void check_every_offset_and_alignment(CheckFirst check_first) {
   const auto by_words = [](const char* from, const char* to, auto&& visit) {
     return line_end_scan::visit_by_words<kFirst, kSecond>(from, to, visit);
   };
-#if defined(TEKVO_LINE_END_SCAN_SSE2)
-  ASSERT_TRUE(line_end_scan::sse2_present());
+#if defined(TEKVO_SSE2)
+  ASSERT_TRUE(sse2_present());
   const auto by_sse2 = [](const char* from, const char* to, auto&& visit) {
     return line_end_scan::visit_by_sse2<kFirst, kSecond>(from, to, visit);
   };
