@@ -83,11 +83,12 @@ TEKVO_SSE2_FUNCTION inline void add_census_by_sse2(const char16_t* from, const c
   const __m128i backslash = _mm_set1_epi16(u'\\');
   __m128i specials = _mm_setzero_si128();
   __m128i backslashes = _mm_setzero_si128();
+  // Quotes are counted in eight 16-bit lanes, which are summed before any
+  // could overflow.
+  constexpr std::ptrdiff_t kUnitsBetweenSums = std::ptrdiff_t{8} * 0x7FFF;
   while (to - from >= 8) {
-    // Quotes are counted in eight 16-bit lanes, which are summed before any
-    // could overflow.
     __m128i quotes = _mm_setzero_si128();
-    const char16_t* const stop = to - from >= 8 * 0x7FFF ? from + 8 * 0x7FFF : to;
+    const char16_t* const stop = to - from >= kUnitsBetweenSums ? from + kUnitsBetweenSums : to;
     for (; stop - from >= 8; from += 8) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
       const __m128i quoted = _mm_cmpeq_epi16(units, quote);
