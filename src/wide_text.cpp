@@ -7,7 +7,9 @@
 
 namespace tekvo {
 
-WideText::~WideText() { clear(); }
+WideText::~WideText() {
+  if (units_ != nullptr) platform::release_memory(units_);
+}
 
 bool WideText::reserve(std::size_t capacity) noexcept {
   if (capacity <= capacity_) return true;
@@ -48,13 +50,6 @@ void WideText::truncate(std::size_t size) noexcept {
   if (size >= size_) return;
   size_ = size;
   units_[size_] = u'\0';
-}
-
-void WideText::clear() noexcept {
-  if (units_ != nullptr) platform::release_memory(units_);
-  units_ = nullptr;
-  size_ = 0;
-  capacity_ = 0;
 }
 
 }  // namespace tekvo

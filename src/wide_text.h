@@ -32,9 +32,6 @@ class WideText {
   // Cuts the text to `size` units; `size` is at most size().
   void truncate(std::size_t size) noexcept;
 
-  // Empties the text and gives its memory back.
-  void clear() noexcept;
-
   std::size_t size() const noexcept { return size_; }
   // The units, to change in place; null while the text has no memory.
   char16_t* data() noexcept { return units_; }
