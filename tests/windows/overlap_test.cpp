@@ -96,6 +96,21 @@ int run_host(const HostOptions& options) {
   return 0;
 }
 
+// This program started again in `directory` with `arguments`; its process
+// handle, or null when it cannot be started.
+HANDLE start_this_program(const fs::path& directory, const std::wstring& arguments) {
+  std::wstring command_line = L"\"" + (binary_directory() / L"overlap_test.exe").wstring() + L"\" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.wstring().c_str(),
+                      &startup, &process)) {
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
 std::string unique_event_name(const std::string& what) {
   static int counter = 0;
   return "tekvo_test_" + what + "_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
@@ -106,19 +121,11 @@ class Host {
  public:
   Host(const fs::path& directory, HostOptions options) : report_(directory / ("report_" + options["tag"])) {
     options["report"] = report_.string();
-    std::wstring command_line = L"\"" + (binary_directory() / L"overlap_test.exe").wstring() + L"\" --host";
+    std::wstring arguments = L"--host";
     for (const auto& [key, value] : options)
-      command_line += L" " + std::wstring(key.begin(), key.end()) + L"=" + std::wstring(value.begin(), value.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.wstring().c_str(), &startup, &process)) {
-      ADD_FAILURE() << "cannot start a host";
-      return;
-    }
-    CloseHandle(process.hThread);
-    process_ = process.hProcess;
+      arguments += L" " + std::wstring(key.begin(), key.end()) + L"=" + std::wstring(value.begin(), value.end());
+    process_ = start_this_program(directory, arguments);
+    if (process_ == nullptr) ADD_FAILURE() << "cannot start a host";
   }
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -264,18 +271,13 @@ TEST(Overlap, ACallWhoseProcessWasEndedLeavesTheDirectoryToTheNextHost) {
   directory.install_token_tool();
   const Event running(unique_event_name("running"), true);
   // A host whose one call runs its tool with `running`, ended then.
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  std::wstring command_line = L"\"" + (binary_directory() / L"overlap_test.exe").wstring() + L"\" --call ended 1500 " +
-                              std::wstring(running.name().begin(), running.name().end());
-  ASSERT_TRUE(CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             directory.path().wstring().c_str(), &startup, &process));
-  CloseHandle(process.hThread);
+  const HANDLE host = start_this_program(
+      directory.path(), L"--call ended 1500 " + std::wstring(running.name().begin(), running.name().end()));
+  ASSERT_NE(host, nullptr);
   ASSERT_EQ(WaitForSingleObject(running.handle(), 30000), WAIT_OBJECT_0) << "the host's tool never ran";
-  ASSERT_TRUE(TerminateProcess(process.hProcess, 1));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
+  ASSERT_TRUE(TerminateProcess(host, 1));
+  WaitForSingleObject(host, INFINITE);
+  CloseHandle(host);
   EXPECT_EQ(token_call("after", 0), "after");
   remove_late_answer(directory);
   take_notices();

@@ -83,8 +83,6 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
     DWORD read = 0;
     while (ReadFile(output_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
     CloseHandle(output_reader);
-  } else {
-    run.output = read_whole(output_path);
   }
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
