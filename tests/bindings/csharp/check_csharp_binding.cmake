@@ -4,6 +4,7 @@
 # Usage: cmake -DMCS=... -DMONO=... -DOBJDUMP=... -DDLL=... -DPLATFORM=x86|x64
 #              -DSOURCE_DIR=... -DWORK=... -P check_csharp_binding.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/export-names.cmake)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
@@ -32,16 +33,11 @@ file(WRITE ${WORK}/operations.txt "${operations}")
 
 # The names in the DLL's export name table, as a host's loader finds them.
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT headers MATCHES "\\[Ordinal/Name Pointer\\] Table\n(.*)")
+tekvo_export_names("${headers}" names slots)
+if(NOT status EQUAL 0 OR NOT names)
   message(FATAL_ERROR "${OBJDUMP} shows no export names of ${DLL}")
 endif()
-string(REGEX REPLACE "\n\n.*" "" name_table "${CMAKE_MATCH_1}")
-string(REPLACE "\n" ";" name_lines "${name_table}")
-set(exports "")
-foreach(line IN LISTS name_lines)
-  string(REGEX REPLACE ".* " "" name "${line}")
-  string(APPEND exports "${name}\n")
-endforeach()
-file(WRITE ${WORK}/exports.txt "${exports}")
+list(JOIN names "\n" exports)
+file(WRITE ${WORK}/exports.txt "${exports}\n")
 
 run(${MONO} ${WORK}/check_declarations.exe ${WORK}/QueryExample.exe ${WORK}/operations.txt ${WORK}/exports.txt)

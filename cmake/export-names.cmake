@@ -1,0 +1,22 @@
+# The export name table of a PE file as `objdump -p` prints it: each exported
+# name, in the table's order, and its slot in the export address table, for
+# the checks of a built DLL to share.
+# tekvo_export_names(<objdump -p output> <names variable> <slots variable>)
+function(tekvo_export_names headers names_variable slots_variable)
+  set(names "")
+  set(slots "")
+  string(FIND "${headers}" "[Ordinal/Name Pointer] Table" start)
+  if(NOT start EQUAL -1)
+    string(SUBSTRING "${headers}" ${start} -1 table)
+    string(FIND "${table}" "\n\n" end)
+    string(SUBSTRING "${table}" 0 ${end} table)
+    string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [A-Za-z_][A-Za-z_0-9]*" lines "${table}")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\\[ *([0-9]+)\\] (.*)" _ "${line}")
+      list(APPEND slots ${CMAKE_MATCH_1})
+      list(APPEND names ${CMAKE_MATCH_2})
+    endforeach()
+  endif()
+  set(${names_variable} "${names}" PARENT_SCOPE)
+  set(${slots_variable} "${slots}" PARENT_SCOPE)
+endfunction()
