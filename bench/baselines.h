@@ -101,7 +101,10 @@ inline std::size_t convert_into_fresh_text(const std::vector<const char*>& argum
   WideText text;
   if (!text.reserve(std::max(room, length))) return 0;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (!platform::append_thread_ansi_as_utf16(text, arguments[i], lengths[i])) return 0;
+    const std::size_t start = text.size();
+    const std::size_t written =
+        platform::convert_thread_ansi_to_utf16(arguments[i], text.extend(lengths[i] + 1), lengths[i] + 1);
+    text.truncate(start + written);
   }
   if (length > text.size()) {
     const std::size_t rest = length - text.size();
@@ -117,7 +120,7 @@ enum class AnswerCheck { length, presence };
 
 // The library's answer for an opened result file: its length (1 for any answer
 // when only its presence is checked), 0 for none. Closes the file.
-inline std::size_t library_answer_of(platform::ResultFile file, AnswerCheck check) {
+inline std::size_t library_answer_of(platform::Handle file, AnswerCheck check) {
   char* block = read_answer_block(file);
   platform::close_result_file(file);
   if (block == nullptr) return 0;

@@ -15,13 +15,13 @@ std::atomic<bool> notice_output_failed{false};
 
 class ResultFileReader {
  public:
-  explicit ResultFileReader(const platform::ResultFile& file) : file_(file) {}
+  explicit ResultFileReader(platform::Handle file) : file_(file) {}
   platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) const {
     return platform::read_result_file(file_, buffer, capacity, count);
   }
 
  private:
-  const platform::ResultFile& file_;
+  platform::Handle file_;
 };
 
 }  // namespace
@@ -53,23 +53,23 @@ char* make_answer_block(std::string_view text) noexcept {
   return block;
 }
 
-char* read_answer_block(const platform::ResultFile& file, AnswerReport* report) noexcept {
+char* read_answer_block(platform::Handle file, AnswerReport* report) noexcept {
   ResultFileReader reader(file);
   return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report);
 }
 
-char* collect_result() noexcept {
+char* collect_result(const platform::CallDirectory* directory) noexcept {
   char* answer = nullptr;
   std::string_view status;
-  platform::ResultFile file = platform::open_result_file();
-  if (file.opened) {
+  const platform::Handle file = directory != nullptr ? platform::open_result_file(*directory) : platform::kNoHandle;
+  if (file != platform::kNoHandle) {
     answer = read_answer_block(file);
     platform::close_result_file(file);
   } else {
     write_notice(kNoticeCannotOpen);
     status = kStatusCannotOpen;
   }
-  platform::delete_result_file();
+  if (directory != nullptr) platform::delete_result_file(*directory);
   if (answer != nullptr) return answer;
   if (status.empty()) {
     status = kStatusNoAnswer;

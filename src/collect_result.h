@@ -29,11 +29,12 @@ char* make_answer_block(std::string_view text) noexcept;
 
 // The answer block read from an opened result file, as read_answer_block
 // gives it: null when the file holds no answer line.
-char* read_answer_block(const platform::ResultFile& file, AnswerReport* report = nullptr) noexcept;
+char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr) noexcept;
 
-// Reads the answer from ".\data\temp.log", closes and deletes the file, and
-// returns the answer block: the answer line, or a status text with its notice.
-char* collect_result() noexcept;
+// Reads the answer from the directory's data\temp.log, closes and deletes the
+// file, and returns the answer block: the answer line, or a status text with
+// its notice. Without a directory (null) there is no file to open.
+char* collect_result(const platform::CallDirectory* directory) noexcept;
 
 }  // namespace tekvo
 

@@ -1,61 +1,75 @@
 #include "compose_tool_parameters.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "command_line.h"
 #include "platform/platform.h"
 #include "query_operations.h"
-#include "quoting.h"
 
 namespace tekvo {
 namespace {
+
+// No ANSI code page gives fewer than one UTF-16 unit for four bytes: the
+// double-byte ones give one for at most two, UTF-8 one for at most three, and
+// GB18030 one for at most four.
+constexpr std::size_t kMostBytesPerUnit = 4;
 
 bool readable(const char* argument) {
   return reinterpret_cast<std::uintptr_t>(argument) >= kLowestReadableArgument;
 }
 
-// Quotes the argument that makes up the end of `command_line`, from `start`,
-// where it stands, if it needs quotes. False when memory has run out.
-bool quote_in_place(WideText& command_line, std::size_t start) {
-  const std::size_t size = command_line.size() - start;
-  const std::size_t length = quoting::quoted_length(std::u16string_view(command_line.c_str() + start, size));
-  if (length == size) return true;
-  if (command_line.extend(length - size) == nullptr) return false;
-  quoting::write_quoted(command_line.data() + start, size, length);
-  return true;
+// The length of `text` when it is at most `most` bytes; otherwise a number
+// above `most`, found without reading the rest of it.
+std::size_t length_up_to(const char* text, std::size_t most) {
+  std::size_t length = 0;
+  while (length <= most && text[length] != '\0') ++length;
+  return length;
 }
 
 }  // namespace
 
 bool compose_tool_parameters(std::string_view operation_word, const char* const* arguments, std::size_t count,
-                             WideText& parameters) noexcept {
+                             std::size_t most, WideText& parameters) noexcept {
   if (count > kMaxArgumentCount) return false;
-  // Room for every argument as if each of its units were escaped, taken at
-  // once: growing a long text would copy it into fresh memory again. (A code
-  // page gives no more UTF-16 units than bytes; if one did, the text would
-  // simply grow.)
-  std::size_t lengths[kMaxArgumentCount] = {};
-  std::uint64_t capacity = operation_word.size();
+  const std::size_t most_bytes = most > SIZE_MAX / kMostBytesPerUnit - 1 ? SIZE_MAX - 1 : most * kMostBytesPerUnit;
+  // Each argument's length in units, and the parameters' length before any
+  // quoting: the least they can take.
+  std::size_t units[kMaxArgumentCount] = {};
+  std::size_t least = operation_word.size();
+  std::size_t longest = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (readable(arguments[i])) lengths[i] = std::strlen(arguments[i]);
-    capacity += 3 + 2 * std::uint64_t{lengths[i]};
+    if (readable(arguments[i])) {
+      if (length_up_to(arguments[i], most_bytes) > most_bytes) return false;
+      units[i] = platform::thread_ansi_utf16_length(arguments[i]);
+    }
+    least += 1 + units[i];
+    if (least > most) return false;
+    if (units[i] > longest) longest = units[i];
   }
-  // Room that cannot be had at once is not needed at once: the text then
-  // grows as it goes, until memory runs out.
-  if (capacity <= SIZE_MAX) static_cast<void>(parameters.reserve(static_cast<std::size_t>(capacity)));
+
+  // Room for every argument in its longest written form, taken at once, and
+  // for the longest one's conversion, from which it is written.
+  std::size_t room = operation_word.size();
+  for (std::size_t i = 0; i < count; ++i) room += 1 + most_written_length(units[i]);
+  WideText converted;
+  if (!parameters.reserve(room) || !converted.reserve(longest)) return false;
   if (!operation_word.empty()) {
     char16_t* const word = parameters.extend(operation_word.size());
-    if (word == nullptr) return false;
     for (std::size_t i = 0; i < operation_word.size(); ++i) word[i] = static_cast<unsigned char>(operation_word[i]);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!parameters.append(u" ")) return false;
+    parameters.append(u" ");
+    converted.truncate(0);
+    if (units[i] > 0) {
+      const std::size_t written = platform::convert_thread_ansi_to_utf16(arguments[i], converted.extend(units[i]),
+                                                                         units[i] + 1);
+      converted.truncate(written);
+    }
     const std::size_t start = parameters.size();
-    if (readable(arguments[i]) && !platform::append_thread_ansi_as_utf16(parameters, arguments[i], lengths[i]))
-      return false;
-    if (!quote_in_place(parameters, start)) return false;
+    char16_t* const out = parameters.extend(most_written_length(converted.size()));
+    parameters.truncate(start + write_argument(converted.view(), out));
   }
-  return true;
+  return parameters.size() <= most;
 }
 
 }  // namespace tekvo

@@ -3,23 +3,23 @@
 #include "collect_result.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
+#include "wide_text.h"
 
 namespace tekvo {
+namespace {
 
-bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_length) noexcept {
-  // Two quotes around the path, one blank, and the terminating NUL.
-  constexpr std::size_t kFixed = 2 + 1 + 1;
-  return tool_path_length <= kCommandLineLimit - kFixed &&
-         parameters_length <= kCommandLineLimit - kFixed - tool_path_length;
-}
+// The units of a command line besides the tool's path and the parameters:
+// the two quotes around the path, the blank after it and the NUL.
+constexpr std::size_t kCommandLineFrame = 2 + 1 + 1;
 
-void run_export_tool(const WideText& parameters) noexcept {
-  // Without the tool's path its command line cannot be checked.
-  std::size_t tool_path_length = 0;
-  if (!platform::export_tool_path_length(tool_path_length)) return;
-  if (!command_line_fits(tool_path_length, parameters.size())) return;
-  platform::ToolProcess tool = platform::start_export_tool(parameters);
-  if (!tool.started) return;
+// Starts the tool, lowers its priority, raises the process's and the calling
+// thread's, and waits for the tool to end. The tool runs at the idle class so
+// that it does not take the machine from the host, and the host waits at the
+// highest priority so that it takes the answer as soon as the tool has ended.
+// A failed start is not reported: the result file decides the answer.
+void run_export_tool(const platform::CallDirectory& directory, const WideText& parameters) {
+  const platform::Handle tool = platform::start_export_tool(directory, parameters.c_str(), parameters.size());
+  if (tool == platform::kNoHandle) return;
   platform::lower_tool_priority(tool);
   platform::raise_process_priority();
   platform::raise_thread_priority();
@@ -27,19 +27,27 @@ void run_export_tool(const WideText& parameters) noexcept {
   platform::close_tool(tool);
 }
 
-char* run_query(std::string_view operation_word, const char* const* arguments,
-                std::size_t count) noexcept {
-  platform::DirectoryLock lock = platform::lock_working_directory();
+}  // namespace
+
+char* run_query(std::string_view operation_word, const char* const* arguments, std::size_t count) noexcept {
+  platform::CallDirectory* const directory = platform::open_call_directory();
+  if (directory == nullptr) return collect_result(nullptr);
+  platform::lock_call_directory(*directory);
   {
-    // Without the parameters (no memory, or an argument too long to convert)
+    // Without the parameters (a command line past the limit, or no memory)
     // the tool cannot be started; the answer is then whatever the result file
     // holds, as after any failed start. They are released before the result
     // is read.
+    const std::size_t tool_path = platform::export_tool_path_length(*directory);
     WideText parameters;
-    if (compose_tool_parameters(operation_word, arguments, count, parameters)) run_export_tool(parameters);
+    if (tool_path <= kCommandLineLimit - kCommandLineFrame &&
+        compose_tool_parameters(operation_word, arguments, count, kCommandLineLimit - kCommandLineFrame - tool_path,
+                                parameters)) {
+      run_export_tool(*directory, parameters);
+    }
   }
-  char* const answer = collect_result();
-  platform::unlock_working_directory(lock);
+  char* const answer = collect_result(directory);
+  platform::close_call_directory(directory);
   return answer;
 }
 

@@ -5,28 +5,21 @@
 #include <cstddef>
 #include <string_view>
 
-#include "wide_text.h"
-
 namespace tekvo {
 
 // Windows refuses a command line longer than this many UTF-16 code units,
 // terminating NUL included. (Wine instead cuts it short, which would hand the
-// tool changed arguments.)
+// tool changed arguments.) The command line holds the tool's full path within
+// quotes, a blank, the parameters and the NUL.
 inline constexpr std::size_t kCommandLineLimit = 32767;
 
-// Whether `"tool_path" parameters` plus its NUL fits within the limit.
-bool command_line_fits(std::size_t tool_path_length, std::size_t parameters_length) noexcept;
-
-// Starts the export tool hidden with `parameters`, lowers its priority, raises
-// the process's and the calling thread's, and waits for the tool to end. A
-// command line past the limit counts as a failed start: nothing happens then.
-// The outcome is not reported.
-void run_export_tool(const WideText& parameters) noexcept;
-
-// The body of every export, run while it holds the working directory's lock.
-// Never returns null. The block belongs to the caller.
-char* run_query(std::string_view operation_word, const char* const* arguments,
-                std::size_t count) noexcept;
+// The body of every export: the call works in the current directory as it
+// finds it, holds that directory's lock, composes the parameters, runs the
+// tool and collects its answer. Parameters that would make the command line
+// longer than the limit count as a failed start: the tool is not started, and
+// the answer is collected all the same. Never returns null. The block belongs
+// to the caller.
+char* run_query(std::string_view operation_word, const char* const* arguments, std::size_t count) noexcept;
 
 }  // namespace tekvo
 

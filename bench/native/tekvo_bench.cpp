@@ -40,8 +40,8 @@ namespace {
 
 // The library's answer for the file at `path`, as library_answer_of gives it.
 std::size_t library_answer(const std::string& path, AnswerCheck check) {
-  platform::ResultFile file{true, open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.handle < 0) return 0;
+  const platform::Handle file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
   return library_answer_of(file, check);
 }
 
@@ -228,14 +228,14 @@ int run(int argc, char** argv) {
   std::size_t composed_length = 0;
   {
     WideText parameters;
-    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
+    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters))
       composed_length = parameters.size();
   }
   const std::vector<std::pair<const char*, std::function<std::size_t()>>> composers{
       {"library",
        [&] {
          WideText parameters;
-         return compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters)
+         return compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters)
                     ? parameters.size()
                     : 0;
        }},

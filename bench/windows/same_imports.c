@@ -32,6 +32,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   GetFileSizeEx(file, &file_size);
   GetFinalPathNameByHandleW(file, wide, MAX_PATH, 0);
   GetFullPathNameW(path, MAX_PATH, wide, NULL);
+  GetCurrentDirectoryW(MAX_PATH, wide);
   LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, wide, MAX_PATH);
   MultiByteToWideChar(CP_THREAD_ACP, 0, from, -1, wide, MAX_PATH);
   ReadFile(file, to, (DWORD)size, &count, NULL);

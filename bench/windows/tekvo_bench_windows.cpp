@@ -76,7 +76,7 @@ HANDLE open_for_reading(const std::string& path) {
 std::size_t library_answer(const std::string& path, AnswerCheck check) {
   const HANDLE handle = open_for_reading(path);
   if (handle == INVALID_HANDLE_VALUE) return 0;
-  return library_answer_of(platform::ResultFile{true, reinterpret_cast<std::intptr_t>(handle)}, check);
+  return library_answer_of(reinterpret_cast<platform::Handle>(handle), check);
 }
 
 // ReadFile into `buffer`, 0 at the end or on failure.
@@ -194,7 +194,7 @@ std::vector<Verdict> composition_speed(bool smoke, int runs) {
   std::size_t composed_length = 0;
   {
     WideText parameters;
-    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
+    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters))
       composed_length = parameters.size();
   }
   std::vector<double> library, conversion, least;
@@ -202,7 +202,7 @@ std::vector<Verdict> composition_speed(bool smoke, int runs) {
       {&library,
        [&] {
          WideText parameters;
-         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
+         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters);
          sink = parameters.size();
        }},
       {&conversion, [&] { sink = convert_into_fresh_text(pointers); }},

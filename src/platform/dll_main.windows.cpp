@@ -1,4 +1,4 @@
-// The library's entry point: there is no state to set up or tear down.
+// The library's entry point: there is nothing to set up or tear down.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

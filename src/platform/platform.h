@@ -1,77 +1,23 @@
 // The only interface between the query bridge and the operating system.
 //
-// Every system call the library makes goes through these functions, so that the
-// core (composition, collection, the query flow) builds and is tested on any
-// platform. platform.windows.cpp is the real one; platform.posix.cpp lets the
-// core run natively under sanitizers and fuzzers. The build picks one.
+// Every system call the library makes goes through these functions, so that
+// the core (composition, collection, the query flow) builds and is tested on
+// any platform. platform.windows.cpp is the real one; platform.posix.cpp lets
+// the core run natively under sanitizers and fuzzers. The build picks one.
+// The functions fill buffers that their caller owns, and hand out the system's
+// objects as a Handle; none of them knows a type of the core.
 #ifndef TEKVO_PLATFORM_PLATFORM_H
 #define TEKVO_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace tekvo {
-class WideText;
-}
-
 namespace tekvo::platform {
 
-// --- The working directory's lock -------------------------------------------
-
-// Calls in one working directory share its result file, so each call holds
-// the directory's lock from composing to the returned block: calls from the
-// threads of one process and from other processes in the same directory are
-// served one after the other, and calls in other directories are not held up.
-// `handles` are the system's objects behind it; only meaningful while `held`.
-struct DirectoryLock {
-  bool held = false;
-  std::intptr_t handles[2] = {};
-};
-
-// Waits, without a time limit, for the lock of the current working directory
-// and takes it. A lock left behind by a thread or process that ended while it
-// held it is taken over. When no lock can be made, returns one that is not
-// held, and the call goes on without it.
-DirectoryLock lock_working_directory() noexcept;
-
-// Gives the lock back, if it is held.
-void unlock_working_directory(DirectoryLock& lock) noexcept;
-
-// --- Result file ".\data\temp.log" -------------------------------------------
-
-// The result file; `handle` is only meaningful while `opened`.
-struct ResultFile {
-  bool opened = false;
-  std::intptr_t handle = 0;
-};
-
-// Opens the result file read-only, only if it already exists, sharing read and
-// write access (not delete access) with other openers. A directory of that name
-// does not open.
-ResultFile open_result_file() noexcept;
-
-// The outcome of one raw, binary read.
-enum class ReadStatus { data, end_of_file, failed };
-
-// Reads up to `capacity` bytes into `buffer`; on `data`, `count` holds how many.
-ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
-                            std::size_t& count) noexcept;
-
-// The file's size in bytes; 0 when it cannot be told.
-std::uint64_t result_file_size(const ResultFile& file) noexcept;
-
-// Closes the file; a failure is not reported.
-void close_result_file(ResultFile& file) noexcept;
-
-// Deletes the result file; the outcome is not reported.
-void delete_result_file() noexcept;
-
-// --- Console notices ---------------------------------------------------------
-
-// Writes all `size` bytes unbuffered to the process's standard output as it
-// stood when the library was loaded. Returns false when there is no usable
-// output or the write failed.
-bool write_standard_output(const char* bytes, std::size_t size) noexcept;
+// An object of the system: a HANDLE on Windows, a file descriptor or a process
+// id on POSIX. kNoHandle stands for none, whatever the call that gave it.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
 
 // --- Memory ------------------------------------------------------------------
 
@@ -94,41 +40,95 @@ void release_memory(void* block) noexcept;
 
 // --- Code page ---------------------------------------------------------------
 
-// Appends to `text` the NUL-terminated string `narrow` of `length` bytes (its
-// strlen, which the caller has counted), in the calling thread's ANSI code
-// page, converted to UTF-16 (without the terminator). A conversion that yields
-// nothing appends nothing. Converts in place at the end of `text`, so a caller
-// that has reserved room gets no copy. False, with `text` as it was, when
-// memory runs out or the string is too long to convert.
-bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept;
+// The number of UTF-16 units that the NUL-terminated `narrow`, in the calling
+// thread's ANSI code page, converts to, its terminator left out. 0 when it
+// converts to nothing.
+std::size_t thread_ansi_utf16_length(const char* narrow) noexcept;
+
+// Converts `narrow` as thread_ansi_utf16_length counts it into `out`, which
+// has room for `room` units: that length and one more for the terminator,
+// which the conversion writes too. Returns the units written before the
+// terminator.
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept;
+
+// --- The directory of a call -------------------------------------------------
+
+// The directory one call works in: the host's current directory, read once
+// when the call begins. The call's lock, the tool's path and the directory it
+// starts in, and the result file are all found through it, so that a host
+// that changes its current directory while the call runs (a file dialog on
+// another thread does) moves nothing of the call. Its layout is the
+// platform's own.
+struct CallDirectory;
+
+// Reads the current directory for a new call. Null when it cannot be read or
+// memory has run out.
+CallDirectory* open_call_directory() noexcept;
+
+// Gives back everything of the directory, its lock included.
+void close_call_directory(CallDirectory* directory) noexcept;
+
+// Calls in one working directory share its result file, so each call holds
+// the directory's lock from composing to the returned block: calls from the
+// threads of one process and from other processes in the same directory are
+// served one after the other, and calls in other directories are not held up.
+// Waits, without a time limit, for the lock and takes it. A lock left behind
+// by a thread or process that ended while it held it is taken over. When no
+// lock can be made, the call goes on without it; the lock goes with
+// close_call_directory.
+void lock_call_directory(CallDirectory& directory) noexcept;
 
 // --- The export tool ---------------------------------------------------------
 
-// The length in UTF-16 units of the absolute path that ".\tekvo_exp_cmd.exe"
-// stands for in the current working directory, as the start will put it on the
-// tool's command line. False when it cannot be told.
-bool export_tool_path_length(std::size_t& length) noexcept;
+// The length in UTF-16 units of the full path of the directory's
+// tekvo_exp_cmd.exe, as the start puts it on the tool's command line.
+std::size_t export_tool_path_length(const CallDirectory& directory) noexcept;
 
-// A started tool's process; `handle` is only meaningful while `started`.
-struct ToolProcess {
-  bool started = false;
-  std::intptr_t handle = 0;
-};
-
-// Starts ".\tekvo_exp_cmd.exe" hidden, with `parameters` as its command-line
-// arguments and the current directory as its own. Does nothing else.
-ToolProcess start_export_tool(const WideText& parameters) noexcept;
+// Starts the directory's tekvo_exp_cmd.exe hidden, in that directory, with the
+// `length` units at `parameters` (which a NUL follows) as its command-line
+// arguments. Does nothing else. The tool's process, or kNoHandle when it did
+// not start.
+Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t length) noexcept;
 
 // Each of these ignores a refusal by the system.
-void lower_tool_priority(const ToolProcess& tool) noexcept;
+void lower_tool_priority(Handle tool) noexcept;
 void raise_process_priority() noexcept;
 void raise_thread_priority() noexcept;
 
 // Waits without a time limit for the tool to end.
-void wait_for_tool(const ToolProcess& tool) noexcept;
+void wait_for_tool(Handle tool) noexcept;
 
-// Releases the process handle.
-void close_tool(ToolProcess& tool) noexcept;
+// Releases the tool's process handle.
+void close_tool(Handle tool) noexcept;
+
+// --- The result file data\temp.log -------------------------------------------
+
+// Opens the directory's result file read-only, only if it already exists,
+// sharing read and write access (not delete access) with other openers. A
+// directory of that name does not open. kNoHandle when it does not open.
+Handle open_result_file(const CallDirectory& directory) noexcept;
+
+// The outcome of one raw, binary read.
+enum class ReadStatus { data, end_of_file, failed };
+
+// Reads up to `capacity` bytes into `buffer`; on `data`, `count` holds how many.
+ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept;
+
+// The file's size in bytes; 0 when it cannot be told.
+std::uint64_t result_file_size(Handle file) noexcept;
+
+// Closes the file; a failure is not reported.
+void close_result_file(Handle file) noexcept;
+
+// Deletes the directory's result file; the outcome is not reported.
+void delete_result_file(const CallDirectory& directory) noexcept;
+
+// --- Console notices ---------------------------------------------------------
+
+// Writes all `size` bytes unbuffered to the process's standard output as it
+// stood when the library was loaded. Returns false when there is no usable
+// output or the write failed.
+bool write_standard_output(const char* bytes, std::size_t size) noexcept;
 
 }  // namespace tekvo::platform
 

@@ -3,8 +3,8 @@
 // same thing; where it has not, it says so below.
 #include "platform.h"
 
+#include "command_line.h"
 #include "utf.h"
-#include "wide_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,53 +25,30 @@
 extern char** environ;
 
 namespace tekvo::platform {
+
+struct CallDirectory {
+  // A descriptor of the current directory as the call found it: the tool
+  // starts in it, the result file is opened in it, and its flock is the lock.
+  int descriptor;
+  // The length in UTF-16 units of the tool's path, for the command-line limit
+  // that the core applies as on Windows.
+  std::size_t tool_path_length;
+};
+
 namespace {
 
 constexpr char kResultFilePath[] = "data/temp.log";
 constexpr char kExportToolPath[] = "./tekvo_exp_cmd";
-// Splits a parameters text the way the Windows tool's runtime splits its
-// command line after the program name, so the native tool receives the same
-// arguments: blanks and tabs separate outside quotes; 2n backslashes and a
-// quote give n backslashes and toggle quoting; 2n+1 give n and a literal quote.
-// Writes each argument's units and a NUL after them to `out`, which has room
-// for line.size() + 1 units (no argument is longer than its text, and each
-// NUL but the last takes the place of a separating blank), and returns how
-// many arguments there are.
-std::size_t split_parameters(std::u16string_view line, char16_t* out) {
-  const auto blank = [&](std::size_t i) { return line[i] == u' ' || line[i] == u'\t'; };
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < line.size() && blank(i)) ++i;
-    if (i == line.size()) return count;
-    bool quoted = false;
-    while (i < line.size() && (quoted || !blank(i))) {
-      std::size_t backslashes = 0;
-      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
-      if (i < line.size() && line[i] == u'"') {
-        for (std::size_t k = 0; k < backslashes / 2; ++k) *out++ = u'\\';
-        if (backslashes % 2 == 1) {
-          *out++ = u'"';
-        } else {
-          quoted = !quoted;
-        }
-        ++i;
-      } else {
-        for (std::size_t k = 0; k < backslashes; ++k) *out++ = u'\\';
-        if (i < line.size() && (quoted || !blank(i))) *out++ = line[i++];
-      }
-    }
-    *out++ = u'\0';
-    ++count;
-  }
-}
 
 // The blocks of one start, given back however it ends.
 struct StartMemory {
   char16_t* arguments = nullptr;
   char* bytes = nullptr;
   char** argv = nullptr;
+  posix_spawn_file_actions_t actions{};
+  bool actions_made = false;
   ~StartMemory() {
+    if (actions_made) posix_spawn_file_actions_destroy(&actions);
     std::free(arguments);
     std::free(bytes);
     std::free(argv);
@@ -80,45 +57,54 @@ struct StartMemory {
 
 }  // namespace
 
-// An flock on a descriptor of the directory: every lock takes a descriptor of
-// its own, so threads of one process wait for each other as processes do, and
-// the lock goes with the descriptor when its process ends.
-DirectoryLock lock_working_directory() noexcept {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {};
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd);
-      return {};
-    }
+CallDirectory* open_call_directory() noexcept {
+  char* const path = getcwd(nullptr, 0);
+  if (path == nullptr) return nullptr;
+  std::size_t units = 0;
+  const auto count = [&](char16_t) { ++units; };
+  convert_utf8_to_utf16(path, count);
+  convert_utf8_to_utf16(kExportToolPath + 1, count);  // "/tekvo_exp_cmd"
+  const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::free(path);
+  if (descriptor < 0) return nullptr;
+  auto* const directory = static_cast<CallDirectory*>(std::malloc(sizeof(CallDirectory)));
+  if (directory == nullptr) {
+    close(descriptor);
+    return nullptr;
   }
-  DirectoryLock lock;
-  lock.held = true;
-  lock.handles[0] = fd;
-  return lock;
+  *directory = CallDirectory{descriptor, units};
+  return directory;
 }
 
-void unlock_working_directory(DirectoryLock& lock) noexcept {
-  if (lock.held) close(static_cast<int>(lock.handles[0]));
-  lock = DirectoryLock{};
+void close_call_directory(CallDirectory* directory) noexcept {
+  if (directory == nullptr) return;
+  close(directory->descriptor);
+  std::free(directory);
 }
 
-ResultFile open_result_file() noexcept {
-  const int fd = open(kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return {};
+// An flock on the call's own descriptor of the directory: threads of one
+// process wait for each other as processes do, and the lock goes with the
+// descriptor when its process ends.
+void lock_call_directory(CallDirectory& directory) noexcept {
+  while (flock(directory.descriptor, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+Handle open_result_file(const CallDirectory& directory) noexcept {
+  const int fd = openat(directory.descriptor, kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return kNoHandle;
   // Windows does not open a directory as a file; neither do we.
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     close(fd);
-    return {};
+    return kNoHandle;
   }
-  return {true, fd};
+  return fd;
 }
 
-ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
-                            std::size_t& count) noexcept {
+ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept {
   for (;;) {
-    const ssize_t got = read(static_cast<int>(file.handle), buffer, capacity);
+    const ssize_t got = read(static_cast<int>(file), buffer, capacity);
     if (got > 0) {
       count = static_cast<std::size_t>(got);
       return ReadStatus::data;
@@ -128,18 +114,17 @@ ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t ca
   }
 }
 
-std::uint64_t result_file_size(const ResultFile& file) noexcept {
+std::uint64_t result_file_size(Handle file) noexcept {
   struct stat status {};
-  if (fstat(static_cast<int>(file.handle), &status) != 0 || status.st_size < 0) return 0;
+  if (fstat(static_cast<int>(file), &status) != 0 || status.st_size < 0) return 0;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-void close_result_file(ResultFile& file) noexcept {
-  close(static_cast<int>(file.handle));
-  file = ResultFile{};
-}
+void close_result_file(Handle file) noexcept { close(static_cast<int>(file)); }
 
-void delete_result_file() noexcept { unlink(kResultFilePath); }
+void delete_result_file(const CallDirectory& directory) noexcept {
+  unlinkat(directory.descriptor, kResultFilePath, 0);
+}
 
 bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   // A reader that has gone must not end the host with SIGPIPE: block it for
@@ -180,38 +165,33 @@ void fail_fast(const char* reason) noexcept {
 
 // POSIX has no thread code page: narrow strings are taken as UTF-8, which
 // gives at most one UTF-16 unit per byte.
-bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept {
-  if (length == 0) return true;
-  const std::size_t start = text.size();
-  char16_t* out = text.extend(length);
-  if (out == nullptr) return false;
-  char16_t* const room = out;
-  convert_utf8_to_utf16(std::string_view(narrow, length), [&](char16_t unit) { *out++ = unit; });
-  text.truncate(start + static_cast<std::size_t>(out - room));
-  return true;
-}
-
-bool export_tool_path_length(std::size_t& length) noexcept {
-  char* const directory = getcwd(nullptr, 0);
-  if (directory == nullptr) return false;
+std::size_t thread_ansi_utf16_length(const char* narrow) noexcept {
   std::size_t units = 0;
-  const auto count = [&](char16_t) { ++units; };
-  convert_utf8_to_utf16(directory, count);
-  convert_utf8_to_utf16(kExportToolPath + 1, count);  // "/tekvo_exp_cmd"
-  std::free(directory);
-  length = units;
-  return true;
+  convert_utf8_to_utf16(narrow, [&](char16_t) { ++units; });
+  return units;
 }
 
-ToolProcess start_export_tool(const WideText& parameters) noexcept {
-  const std::size_t units = parameters.size() + 1;
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept {
+  std::size_t units = 0;
+  convert_utf8_to_utf16(narrow, [&](char16_t unit) {
+    if (units + 1 < room) out[units++] = unit;
+  });
+  if (room > 0) out[units] = u'\0';
+  return units;
+}
+
+std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
+
+Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t length) noexcept {
+  const std::size_t units = length + 1;
   StartMemory memory;
   memory.arguments = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
-  if (memory.arguments == nullptr) return {};
-  const std::size_t count = split_parameters(parameters.view(), memory.arguments);
+  if (memory.arguments == nullptr) return kNoHandle;
+  const std::size_t count = split_arguments(std::u16string_view(parameters, length), memory.arguments);
+  if (count == kUnclearLine) return kNoHandle;
   memory.bytes = static_cast<char*>(std::malloc(3 * units));
   memory.argv = static_cast<char**>(std::malloc((count + 2) * sizeof(char*)));
-  if (memory.bytes == nullptr || memory.argv == nullptr) return {};
+  if (memory.bytes == nullptr || memory.argv == nullptr) return kNoHandle;
   char* out = memory.bytes;
   const char16_t* argument = memory.arguments;
   memory.argv[0] = const_cast<char*>(kExportToolPath);
@@ -223,26 +203,30 @@ ToolProcess start_export_tool(const WideText& parameters) noexcept {
     argument += units_of.size() + 1;
   }
   memory.argv[count + 1] = nullptr;
+  // The tool starts in the call's directory, which the host's current
+  // directory may no longer be.
+  memory.actions_made = posix_spawn_file_actions_init(&memory.actions) == 0;
+  if (!memory.actions_made || posix_spawn_file_actions_addfchdir_np(&memory.actions, directory.descriptor) != 0)
+    return kNoHandle;
   pid_t pid = 0;
-  if (posix_spawn(&pid, kExportToolPath, nullptr, nullptr, memory.argv, environ) != 0) return {};
-  return {true, pid};
+  if (posix_spawn(&pid, kExportToolPath, &memory.actions, nullptr, memory.argv, environ) != 0) return kNoHandle;
+  return pid;
 }
 
-void lower_tool_priority(const ToolProcess& tool) noexcept {
-  setpriority(PRIO_PROCESS, static_cast<id_t>(tool.handle), 19);
-}
+void lower_tool_priority(Handle tool) noexcept { setpriority(PRIO_PROCESS, static_cast<id_t>(tool), 19); }
 
 // A realtime scheduling class for a native process could starve the machine;
 // POSIX builds leave the host's own priority alone.
 void raise_process_priority() noexcept {}
 void raise_thread_priority() noexcept {}
 
-void wait_for_tool(const ToolProcess& tool) noexcept {
+void wait_for_tool(Handle tool) noexcept {
   int status = 0;
-  while (waitpid(static_cast<pid_t>(tool.handle), &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(static_cast<pid_t>(tool), &status, 0) < 0 && errno == EINTR) {
   }
 }
 
-void close_tool(ToolProcess& tool) noexcept { tool = ToolProcess{}; }
+// A process id holds nothing to release once the process has been waited for.
+void close_tool(Handle) noexcept {}
 
 }  // namespace tekvo::platform

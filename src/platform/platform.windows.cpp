@@ -11,160 +11,119 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
-#include "platform/start_record.windows.h"
-#include "wide_text.h"
+#include "platform/platform.windows.h"
 
 namespace tekvo::platform {
+
+struct CallDirectory {
+  // The current directory as the call found it, as GetCurrentDirectoryW gives
+  // it, in a block of its own; then the paths of the tool and of the result
+  // file in it, in the same block as this record. All are NUL-terminated.
+  wchar_t* path;
+  const wchar_t* tool_path;
+  const wchar_t* result_path;
+  std::size_t tool_path_length;
+  // The directory's locks, in the order they were taken.
+  HANDLE locks[2];
+};
+
 namespace {
 
-constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
-constexpr wchar_t kExportToolPath[] = L".\\tekvo_exp_cmd.exe";
+constexpr wchar_t kToolName[] = L"tekvo_exp_cmd.exe";
+constexpr wchar_t kResultFileName[] = L"data\\temp.log";
+
+std::size_t length_of(const wchar_t* text) {
+  std::size_t length = 0;
+  while (text[length] != L'\0') ++length;
+  return length;
+}
+
+bool starts_with(const wchar_t* text, std::size_t length, const wchar_t* start) {
+  for (std::size_t i = 0; start[i] != L'\0'; ++i) {
+    if (i == length || text[i] != start[i]) return false;
+  }
+  return true;
+}
+
+HANDLE as_windows_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle as_handle(HANDLE handle) {
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
+}
 
 // Standard output as it stood when the library was loaded: a host that
 // redirects its output later does not redirect the notices.
 const HANDLE standard_output_at_load = GetStdHandle(STD_OUTPUT_HANDLE);  // NOLINT(cert-err58-cpp): a C call, it cannot throw
 
-// Fills `path` through `ask(buffer, room)`, a call that answers with the
-// path's length, or, when the room is too small, with the room it needs
-// (its NUL included), or 0 when it fails.
+// A path that Windows fills in through `ask(buffer, room)`, which answers with
+// the path's length, or, when the room is too small, with the room it needs
+// (its NUL included), or 0 when it fails. The path lies in a block from
+// allocate_memory; null when there is none.
 template <typename Ask>
-bool fill_path(WideText& path, Ask ask) {
+wchar_t* system_path(Ask ask, std::size_t& length) {
   DWORD room = MAX_PATH;
   // The path may grow between two calls; a few tries are enough.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    path.truncate(0);
-    char16_t* const buffer = path.extend(room);
-    if (buffer == nullptr) return false;
-    const DWORD length = ask(reinterpret_cast<wchar_t*>(buffer), room);
-    if (length == 0) return false;
-    if (length < room) {
-      path.truncate(length);
-      return true;
+    auto* const path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
+    if (path == nullptr) return nullptr;
+    const DWORD answer = ask(path, room);
+    if (answer != 0 && answer < room) {
+      length = answer;
+      return path;
     }
-    room = length;
+    release_memory(path);
+    if (answer == 0) return nullptr;
+    room = answer;
   }
-  return false;
+  return nullptr;
 }
 
-// The current directory as one spelling for every way of naming it: its final
-// path (links, 8.3 names and relative parts resolved), or its full path where
-// that cannot be had, in upper case.
-bool working_directory_key(WideText& key) {
-  WideText path;
-  bool found = false;
-  const HANDLE directory = CreateFileW(L".", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory != INVALID_HANDLE_VALUE) {
-    found = fill_path(path, [&](wchar_t* buffer, DWORD room) {
-      return GetFinalPathNameByHandleW(directory, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    });
-    CloseHandle(directory);
-  }
-  if (!found) {
-    found = fill_path(path, [](wchar_t* buffer, DWORD room) { return GetFullPathNameW(L".", room, buffer, nullptr); });
-  }
-  if (!found || path.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(path.size());
-  char16_t* const folded = key.extend(path.size());
-  return folded != nullptr &&
-         LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(path.c_str()), length,
-                      reinterpret_cast<wchar_t*>(folded), length) == length;
+// Writes `text` at `out` and returns where the writing ended.
+wchar_t* append(wchar_t* out, const wchar_t* text, std::size_t length) {
+  std::memcpy(out, text, length * sizeof(wchar_t));
+  return out + length;
 }
 
-// "Local\" or "Global\", then the lock's name: a 64-bit FNV-1a hash of the
-// directory's key, which any path length fits into the name limit.
-constexpr wchar_t kLockNameStem[] = L"tekvo_DLL.directory.";
-constexpr std::size_t kLockNameRoom = 8 + sizeof kLockNameStem / sizeof(wchar_t) + 16;
+// Writes `directory`, a separator unless it already ends in one, `name` and a
+// NUL at `out`; returns the units before the NUL.
+std::size_t write_path_in(wchar_t* out, const wchar_t* directory, std::size_t length, const wchar_t* name) {
+  wchar_t* end = append(out, directory, length);
+  if (length == 0 || directory[length - 1] != L'\\') *end++ = L'\\';
+  end = append(end, name, length_of(name));
+  *end = L'\0';
+  return static_cast<std::size_t>(end - out);
+}
 
-void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash) {
-  wchar_t* out = name;
-  for (const wchar_t* in = name_space; *in != L'\0'; ++in) *out++ = *in;
-  for (const wchar_t* in = kLockNameStem; *in != L'\0'; ++in) *out++ = *in;
-  for (int shift = 60; shift >= 0; shift -= 4) *out++ = L"0123456789abcdef"[(hash >> shift) & 0xF];
-  *out = L'\0';
+// A full path is opened as it is while it is short, and past MAX_PATH with
+// the prefix that lifts that limit: "\\?\", or "\\?\UNC\" in place of the
+// "\\" of a network path.
+constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
+constexpr wchar_t kLongNetworkPrefix[] = L"\\\\?\\UNC\\";
+
+// Writes the path of `name` in `directory` at `out` as it is opened.
+void write_opened_path_in(wchar_t* out, const wchar_t* directory, std::size_t length, const wchar_t* name) {
+  if (length + 1 + length_of(name) >= MAX_PATH && !starts_with(directory, length, kLongPrefix)) {
+    const bool network = starts_with(directory, length, L"\\\\");
+    const wchar_t* const prefix = network ? kLongNetworkPrefix : kLongPrefix;
+    out = append(out, prefix, length_of(prefix));
+    if (network) {
+      directory += 2;
+      length -= 2;
+    }
+  }
+  write_path_in(out, directory, length, name);
 }
 
 }  // namespace
-
-// Named mutexes, so that other processes find the same lock. Every call takes
-// the one of its session's namespace (Local\), which any process may make, and
-// then, where this process may make or open it, the one of the global
-// namespace (Global\), which reaches hosts in other sessions, such as a
-// service and a desktop program. A host that is refused the global one (its
-// maker's security lets no other user in) still waits for every host of its
-// own session. Both are always taken in this order, so no two calls can wait
-// for each other.
-DirectoryLock lock_working_directory() noexcept {
-  DirectoryLock lock;
-  WideText key;
-  if (!working_directory_key(key)) return lock;
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (const char16_t unit : key.view()) hash = (hash ^ unit) * 0x100000001B3u;
-  const wchar_t* const name_spaces[] = {L"Local\\", L"Global\\"};
-  std::size_t taken = 0;
-  for (const wchar_t* name_space : name_spaces) {
-    wchar_t name[kLockNameRoom];
-    write_lock_name(name, name_space, hash);
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
-    if (mutex == nullptr) continue;
-    // An abandoned mutex is handed over to the waiter: the next call runs.
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-      lock.handles[taken++] = reinterpret_cast<std::intptr_t>(mutex);
-    } else {
-      CloseHandle(mutex);
-    }
-  }
-  lock.held = taken > 0;
-  return lock;
-}
-
-void unlock_working_directory(DirectoryLock& lock) noexcept {
-  for (std::size_t i = sizeof lock.handles / sizeof *lock.handles; i-- > 0;) {
-    if (lock.handles[i] == 0) continue;
-    ReleaseMutex(reinterpret_cast<HANDLE>(lock.handles[i]));
-    CloseHandle(reinterpret_cast<HANDLE>(lock.handles[i]));
-  }
-  lock = DirectoryLock{};
-}
-
-ResultFile open_result_file() noexcept {
-  const HANDLE handle = CreateFileW(kResultFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
-  return {true, reinterpret_cast<std::intptr_t>(handle)};
-}
-
-ReadStatus read_result_file(const ResultFile& file, char* buffer, std::size_t capacity,
-                            std::size_t& count) noexcept {
-  const DWORD request = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
-  DWORD read = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer, request, &read, nullptr)) return ReadStatus::failed;
-  if (read == 0) return ReadStatus::end_of_file;
-  count = read;
-  return ReadStatus::data;
-}
-
-std::uint64_t result_file_size(const ResultFile& file) noexcept {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file.handle), &size) || size.QuadPart < 0) return 0;
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
-void close_result_file(ResultFile& file) noexcept {
-  CloseHandle(reinterpret_cast<HANDLE>(file.handle));
-  file = ResultFile{};
-}
-
-void delete_result_file() noexcept { DeleteFileW(kResultFilePath); }
 
 bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   const HANDLE output = standard_output_at_load;
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
   while (size > 0) {
     DWORD written = 0;
-    if (!WriteFile(output, bytes, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
+    const DWORD request = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+    if (!WriteFile(output, bytes, request, &written, nullptr) || written == 0) return false;
     bytes += written;
     size -= written;
   }
@@ -183,77 +142,188 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-bool append_thread_ansi_as_utf16(WideText& text, const char* narrow, std::size_t length) noexcept {
-  // Past what the conversion can take the argument cannot be passed on
-  // unchanged: the call then starts no tool, as for any other composing failure.
-  if (length >= static_cast<std::size_t>(INT_MAX)) return false;
-  // Code pages give no more UTF-16 units than bytes, so one call into room of
-  // the string's own length does it; asking for the length first would
-  // convert a long argument twice. A code page that needs more room still
-  // gets it.
-  const std::size_t start = text.size();
-  char16_t* room = text.extend(length + 1);
-  if (room == nullptr) return false;
-  int written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(room),
-                                    static_cast<int>(length + 1));
-  if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
-    if (needed > 1) {
-      text.truncate(start);
-      room = text.extend(static_cast<std::size_t>(needed));
-      if (room == nullptr) return false;
-      written = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(room), needed);
-    }
+std::size_t thread_ansi_utf16_length(const char* narrow) noexcept {
+  // Asked without room, the conversion counts the units, the terminator's too.
+  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
+  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
+}
+
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept {
+  const int request = room > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(room);
+  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(out), request);
+  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
+}
+
+CallDirectory* open_call_directory() noexcept {
+  std::size_t length = 0;
+  wchar_t* const path =
+      system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); }, length);
+  if (path == nullptr) return nullptr;
+  // The tool's path: the directory, a separator, the name and a NUL. The
+  // result file's: a long path prefix, the same, and a NUL.
+  const std::size_t tool_room = length + 1 + length_of(kToolName) + 1;
+  const std::size_t result_room = length_of(kLongNetworkPrefix) + length + 1 + length_of(kResultFileName) + 1;
+  void* const block = allocate_memory(sizeof(CallDirectory) + (tool_room + result_room) * sizeof(wchar_t));
+  if (block == nullptr) {
+    release_memory(path);
+    return nullptr;
   }
-  text.truncate(start + (written > 1 ? static_cast<std::size_t>(written) - 1 : 0));
-  return true;
+  auto* const directory = static_cast<CallDirectory*>(block);
+  auto* const tool_path = reinterpret_cast<wchar_t*>(directory + 1);
+  wchar_t* const result_path = tool_path + tool_room;
+  const std::size_t tool_path_length = write_path_in(tool_path, path, length, kToolName);
+  write_opened_path_in(result_path, path, length, kResultFileName);
+  *directory = CallDirectory{path, tool_path, result_path, tool_path_length, {nullptr, nullptr}};
+  return directory;
 }
 
-bool export_tool_path_length(std::size_t& length) noexcept {
-  // Asked without a buffer, the call gives the room the path needs, its NUL
-  // included.
-  const DWORD room = GetFullPathNameW(kExportToolPath, 0, nullptr, nullptr);
-  if (room == 0) return false;
-  length = room - 1;
-  return true;
+void close_call_directory(CallDirectory* directory) noexcept {
+  if (directory == nullptr) return;
+  for (std::size_t i = sizeof directory->locks / sizeof *directory->locks; i-- > 0;) {
+    if (directory->locks[i] == nullptr) continue;
+    ReleaseMutex(directory->locks[i]);
+    CloseHandle(directory->locks[i]);
+  }
+  release_memory(directory->path);
+  release_memory(directory);
 }
 
-SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* parameters) noexcept {
+bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept {
+  const std::size_t skipped = 0;
+  const wchar_t* const lead = L"";
+  const std::size_t lead_length = length_of(lead);
+  const std::size_t rest = length - skipped;
+  if (rest > static_cast<std::size_t>(INT_MAX)) return false;
+  auto* const folded = static_cast<wchar_t*>(allocate_memory((lead_length + rest + 1) * sizeof(wchar_t)));
+  if (folded == nullptr) return false;
+  append(folded, lead, lead_length);
+  const int units = static_cast<int>(rest);
+  const bool mapped = units == 0 || LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path + skipped, units,
+                                                 folded + lead_length, units) == units;
+  if (mapped) {
+    hash = 0xCBF29CE484222325u;
+    for (std::size_t i = 0; i < lead_length + rest; ++i) hash = (hash ^ folded[i]) * 0x100000001B3u;
+  }
+  release_memory(folded);
+  return mapped;
+}
+
+bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
+  std::size_t length = 0;
+  wchar_t* named = nullptr;
+  const HANDLE directory = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory != INVALID_HANDLE_VALUE) {
+    named = system_path(
+        [directory](wchar_t* buffer, DWORD room) {
+          return GetFinalPathNameByHandleW(directory, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        },
+        length);
+    CloseHandle(directory);
+  }
+  if (named == nullptr) {
+    named = system_path(
+        [path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); }, length);
+  }
+  if (named == nullptr) return false;
+  const bool hashed = directory_path_hash(named, length, hash);
+  release_memory(named);
+  return hashed;
+}
+
+void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash) noexcept {
+  wchar_t* out = append(name, name_space, length_of(name_space));
+  out = append(out, kLockNameStem, length_of(kLockNameStem));
+  for (int shift = 60; shift >= 0; shift -= 4) *out++ = L"0123456789abcdef"[(hash >> shift) & 0xF];
+  *out = L'\0';
+}
+
+SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar_t* directory,
+                                           const wchar_t* parameters) noexcept {
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   start.lpVerb = L"open";
-  start.lpFile = kExportToolPath;
+  start.lpFile = tool_path;
   start.lpParameters = parameters;
+  start.lpDirectory = directory;
   start.nShow = SW_HIDE;
   return start;
 }
 
-ToolProcess start_export_tool(const WideText& parameters) noexcept {
-  SHELLEXECUTEINFOW start = export_tool_start_record(reinterpret_cast<const wchar_t*>(parameters.c_str()));
-  ToolProcess tool;
-  if (ShellExecuteExW(&start) && start.hProcess != nullptr) {
-    tool.started = true;
-    tool.handle = reinterpret_cast<std::intptr_t>(start.hProcess);
+// Named mutexes, so that other processes find the same lock. Every call takes
+// the one of its session's namespace (Local\), which any process may make, and
+// then, where this process may make or open it, the one of the global
+// namespace (Global\), which reaches hosts in other sessions, such as a
+// service and a desktop program. A host that is refused the global one (its
+// maker's security lets no other user in) still waits for every host of its
+// own session. Both are always taken in this order, so no two calls can wait
+// for each other.
+void lock_call_directory(CallDirectory& directory) noexcept {
+  std::uint64_t hash = 0;
+  if (!directory_lock_hash(directory.path, hash)) return;
+  const wchar_t* const name_spaces[] = {L"Local\\", L"Global\\"};
+  std::size_t taken = 0;
+  for (const wchar_t* name_space : name_spaces) {
+    wchar_t name[kLockNameRoom];
+    write_lock_name(name, name_space, hash);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex == nullptr) continue;
+    // An abandoned mutex is handed over to the waiter: the next call runs.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      directory.locks[taken++] = mutex;
+    } else {
+      CloseHandle(mutex);
+    }
   }
-  return tool;
 }
 
-void lower_tool_priority(const ToolProcess& tool) noexcept {
-  SetPriorityClass(reinterpret_cast<HANDLE>(tool.handle), IDLE_PRIORITY_CLASS);
+std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
+
+Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
+  SHELLEXECUTEINFOW start =
+      export_tool_start_record(directory.tool_path, directory.path, reinterpret_cast<const wchar_t*>(parameters));
+  if (!ShellExecuteExW(&start)) return kNoHandle;
+  return as_handle(start.hProcess);
 }
+
+void lower_tool_priority(Handle tool) noexcept { SetPriorityClass(as_windows_handle(tool), IDLE_PRIORITY_CLASS); }
 
 void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
 
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
-void wait_for_tool(const ToolProcess& tool) noexcept {
-  WaitForSingleObject(reinterpret_cast<HANDLE>(tool.handle), INFINITE);
+void wait_for_tool(Handle tool) noexcept { WaitForSingleObject(as_windows_handle(tool), INFINITE); }
+
+void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
+
+HANDLE open_as_result_file(const wchar_t* path) noexcept {
+  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void close_tool(ToolProcess& tool) noexcept {
-  CloseHandle(reinterpret_cast<HANDLE>(tool.handle));
-  tool = ToolProcess{};
+Handle open_result_file(const CallDirectory& directory) noexcept {
+  return as_handle(open_as_result_file(directory.result_path));
 }
+
+ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept {
+  const DWORD request = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
+  DWORD read = 0;
+  if (!ReadFile(as_windows_handle(file), buffer, request, &read, nullptr)) return ReadStatus::failed;
+  if (read == 0) return ReadStatus::end_of_file;
+  count = read;
+  return ReadStatus::data;
+}
+
+std::uint64_t result_file_size(Handle file) noexcept {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(as_windows_handle(file), &size) || size.QuadPart < 0) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+void close_result_file(Handle file) noexcept { CloseHandle(as_windows_handle(file)); }
+
+void delete_result_file(const CallDirectory& directory) noexcept { DeleteFileW(directory.result_path); }
 
 }  // namespace tekvo::platform

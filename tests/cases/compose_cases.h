@@ -1,6 +1,6 @@
 // Composition cases shared by the native tests and the fuzzers' seed corpus:
 // an operation word, its arguments (null and low pointers included), and the
-// tool parameters they give.
+// tool parameters they give; and the parameters composed and split again.
 #ifndef TEKVO_TESTS_COMPOSE_CASES_H
 #define TEKVO_TESTS_COMPOSE_CASES_H
 
@@ -10,16 +10,36 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "compose_tool_parameters.h"
 
 namespace tekvo::test {
 
-// The tool parameters as a string, or nothing when they cannot be built.
+// The tool parameters as a string, or nothing when they cannot be built
+// within `most` units.
 inline std::optional<std::u16string> composed(std::string_view operation_word,
-                                              const std::vector<const char*>& arguments) {
+                                              const std::vector<const char*>& arguments,
+                                              std::size_t most = SIZE_MAX) {
   WideText parameters;
-  if (!compose_tool_parameters(operation_word, arguments.data(), arguments.size(), parameters)) return std::nullopt;
+  if (!compose_tool_parameters(operation_word, arguments.data(), arguments.size(), most, parameters)) {
+    return std::nullopt;
+  }
   return std::u16string(parameters.view());
+}
+
+// The arguments of a command line as split_arguments splits it; nothing when
+// runtimes would split it differently.
+inline std::optional<std::vector<std::u16string>> split_line(std::u16string_view line) {
+  std::u16string out(line.size() + 1, u'\0');
+  const std::size_t count = split_arguments(line, out.data());
+  if (count == kUnclearLine) return std::nullopt;
+  std::vector<std::u16string> arguments;
+  const char16_t* argument = out.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    arguments.emplace_back(argument);
+    argument += arguments.back().size() + 1;
+  }
+  return arguments;
 }
 
 inline const char* low_pointer() { return reinterpret_cast<const char*>(std::uintptr_t{0xFFFF}); }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "collect_result.h"
+#include "platform/platform.h"
 #include "result_file_cases.h"
 #include "tekvo_DLL.h"
 #include "test_directory.h"
@@ -212,8 +213,12 @@ class AllocationFailureOfCollect : public testing::TestWithParam<ResultFileRun> 
 TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   const ResultFileRun& c = GetParam();
   TestDirectory directory;
+  // The directory is found before any allocation may fail: the reading is what is under test.
+  platform::CallDirectory* const found = platform::open_call_directory();
+  ASSERT_NE(found, nullptr);
   const std::set<std::string> seen = fail_every_allocation(
-      [&] { directory.write_result_file(c.file); }, [] { return collect_result(); }, c.accepted);
+      [&] { directory.write_result_file(c.file); }, [found] { return collect_result(found); }, c.accepted);
+  platform::close_call_directory(found);
   for (const std::string& text : c.reached) EXPECT_EQ(seen.count(text), 1u) << text.substr(0, 40);
 }
 

@@ -23,7 +23,7 @@ TEST_P(ResultFileTable, ReturnsTheBlockWritesTheNoticeAndDeletesTheFile) {
   if (c.file) directory.write_result_file(*c.file);
 
   StandardOutputCapture output;
-  char* block = collect_result();
+  char* block = collect_result_here();
   const std::string notice = output.finish();
 
   ASSERT_NE(block, nullptr);
@@ -40,7 +40,7 @@ TEST(CollectResult, DirectoryNamedLikeTheResultFileCannotBeOpened) {
   TestDirectory directory;
   std::filesystem::create_directories(directory.path() / "data" / "temp.log");
   StandardOutputCapture output;
-  char* block = collect_result();
+  char* block = collect_result_here();
   EXPECT_STREQ(block, kCannotOpen.c_str());
   EXPECT_EQ(output.finish(), kOpenFailedNotice);
   std::free(block);
@@ -49,9 +49,9 @@ TEST(CollectResult, DirectoryNamedLikeTheResultFileCannotBeOpened) {
 TEST(CollectResult, TwoCallsReturnTwoBlocksAndTheFirstStaysUnchanged) {
   TestDirectory directory;
   directory.write_result_file("first\n");
-  char* first = collect_result();
+  char* first = collect_result_here();
   directory.write_result_file("second\n");
-  char* second = collect_result();
+  char* second = collect_result_here();
   EXPECT_NE(first, second);
   EXPECT_STREQ(first, "first");
   EXPECT_STREQ(second, "second");
@@ -66,7 +66,7 @@ TEST(NoticeOutput, OnceFailedItStaysFailedAndTheAnswersHold) {
   EXPECT_EXIT(
       {
         const auto answer = [] {
-          char* block = collect_result();
+          char* block = collect_result_here();
           std::string text(block);
           std::free(block);
           return text;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "compose_cases.h"
-#include "run_query.h"
 #include "utf.h"
 
 namespace tekvo {
@@ -23,11 +27,55 @@ TEST_P(CompositionTable, GivesTheExpectedParameters) {
 INSTANTIATE_TEST_SUITE_P(Cases, CompositionTable, testing::ValuesIn(test::composition_cases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(CommandLineLimit, CountsThePathItsQuotesTheBlankAndTheNul) {
-  // 32767 = 2 quotes + path + 1 blank + parameters + 1 NUL.
-  EXPECT_TRUE(command_line_fits(100, kCommandLineLimit - 104));
-  EXPECT_FALSE(command_line_fits(100, kCommandLineLimit - 103));
-  EXPECT_FALSE(command_line_fits(kCommandLineLimit, 0));
+// Parameters are built only when they fit the room a command line leaves
+// them, counted as written, quotes and escapes included.
+TEST(CompositionLimit, ParametersFitUpToTheLastUnitAndNoFurther) {
+  const struct {
+    const char* name;
+    const char* argument;
+    std::size_t most;
+    bool composed;
+  } cases[] = {
+      {"plain_exactly", "abc", 6, true},  // "op abc"
+      {"plain_one_over", "abc", 5, false},
+      {"quoted_exactly", "a b", 8, true},  // op "a b"
+      {"quoted_one_over", "a b", 7, false},
+      {"escaped_exactly", "a\"b", 9, true},  // op "a\"b"
+      {"escaped_one_over", "a\"b", 8, false},
+      {"multibyte_counts_units", "\xE4\xB8\xAD\xE6\x96\x87", 5, true},  // "op 中文": two units from six bytes
+      {"multibyte_one_over", "\xE4\xB8\xAD\xE6\x96\x87", 4, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::composed("op", {c.argument}, c.most).has_value(), c.composed) << c.name;
+  }
+}
+
+TEST(CompositionLimit, AnArgumentThatCanNeverFitIsRefusedBeforeAnythingIsAllocated) {
+  // Too many units once counted, and too many bytes to be counted at all.
+  const std::string too_many_units(100, 'a');
+  const std::string too_many_bytes(10 * 1000 * 1000, 'a');
+  for (const std::string* argument : {&too_many_units, &too_many_bytes}) {
+    const char* const arguments[] = {"first", argument->c_str()};
+    WideText parameters;
+    EXPECT_FALSE(compose_tool_parameters("op", arguments, 2, 50, parameters));
+    EXPECT_EQ(parameters.data(), nullptr) << argument->size() << " bytes: room was taken for them";
+  }
+}
+
+TEST(CompositionLimit, AnArgumentPastTheBytesThatCouldFitIsNotReadFurther) {
+  // The argument fills a page up to a page that cannot be read, with no NUL
+  // before it: reading past the bytes that could ever fit would end the test.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+  std::memset(pages, 'a', page);
+  // No code page gives fewer than one unit for four bytes: a room of a
+  // quarter of the page is passed once the page is read.
+  const char* const arguments[] = {static_cast<const char*>(pages)};
+  WideText parameters;
+  EXPECT_FALSE(compose_tool_parameters("op", arguments, 1, page / 4 - 8, parameters));
+  munmap(pages, 2 * page);
 }
 
 }  // namespace

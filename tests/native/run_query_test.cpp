@@ -45,15 +45,24 @@ TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
   std::free(answer);
 }
 
-TEST(RunQuery, ACommandLinePastTheLimitStartsNothing) {
+// The longest command line Windows starts: the tool's full path in quotes, a
+// blank, the parameters and the NUL, 32,767 UTF-16 units. The native layer
+// holds calls to the same limit.
+TEST(RunQuery, AnArgumentJustWithinTheCommandLineLimitArrivesAndOneUnitMoreStartsNothing) {
   TestDirectory directory;
   install_stand_in(directory);
-  const std::string long_argument(40000, 'a');
+  const std::size_t tool_path = (directory.path() / "tekvo_exp_cmd").string().size();
+  const std::string longest(32767 - (2 + tool_path + 1) - std::string("get_nsrjbxx_ukey ").size() - 1, 'a');
   StandardOutputCapture output;
-  char* answer = get_nsrjbxx_ukey(long_argument.c_str());
-  EXPECT_STREQ(answer, kCannotOpen.c_str());
-  EXPECT_EQ(output.finish(), kOpenFailedNotice);
+  char* answer = get_nsrjbxx_ukey(longest.c_str());
+  EXPECT_EQ(std::string(answer), R"({"operation": "get_nsrjbxx_ukey", "arguments": [")" + longest + R"("]})");
   std::free(answer);
+  const std::string one_more = longest + "a";
+  answer = get_nsrjbxx_ukey(one_more.c_str());
+  EXPECT_STREQ(answer, kCannotOpen.c_str());
+  std::free(answer);
+  EXPECT_EQ(output.finish(), kOpenFailedNotice);
+  EXPECT_FALSE(directory.result_file_exists());
 }
 
 // `threads` threads making `calls` calls each with tokens of their own;

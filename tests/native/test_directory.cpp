@@ -9,6 +9,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "collect_result.h"
+#include "platform/platform.h"
+
 namespace tekvo::test {
 namespace fs = std::filesystem;
 
@@ -64,6 +67,13 @@ StandardOutputCapture::~StandardOutputCapture() {
   finish();
   std::error_code ignored;
   fs::remove_all(file_.parent_path(), ignored);
+}
+
+char* collect_result_here() {
+  platform::CallDirectory* const directory = platform::open_call_directory();
+  char* const answer = collect_result(directory);
+  platform::close_call_directory(directory);
+  return answer;
 }
 
 }  // namespace tekvo::test

@@ -38,6 +38,9 @@ class StandardOutputCapture {
 
 std::string read_file(const std::filesystem::path& path);
 
+// collect_result in the current directory, found as a call finds it.
+char* collect_result_here();
+
 }  // namespace tekvo::test
 
 #endif

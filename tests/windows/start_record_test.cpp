@@ -1,18 +1,20 @@
 // The record the export tool is started with, field by field: what a failed
 // start shows and where the tool runs depend on it, and no test of a whole
 // call can see a message box the shell would show.
-#include "platform/start_record.windows.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "platform/platform.windows.h"
+
 namespace tekvo::platform {
 namespace {
 
-TEST(StartRecord, OpensTheToolHiddenInTheCurrentDirectoryAndAsksTheShellForNoMessages) {
+TEST(StartRecord, OpensTheToolHiddenInTheCallsDirectoryAndAsksTheShellForNoMessages) {
+  const wchar_t tool[] = L"C:\\Host dir\\tekvo_exp_cmd.exe";
+  const wchar_t directory[] = L"C:\\Host dir";
   const wchar_t parameters[] = L"get_nsrjbxx a \"b c\"";
-  const SHELLEXECUTEINFOW record = export_tool_start_record(parameters);
+  const SHELLEXECUTEINFOW record = export_tool_start_record(tool, directory, parameters);
   EXPECT_EQ(record.cbSize, sizeof(SHELLEXECUTEINFOW));
 #if defined(__i386__) || defined(_M_IX86)
   EXPECT_EQ(record.cbSize, 60u);
@@ -20,9 +22,9 @@ TEST(StartRecord, OpensTheToolHiddenInTheCurrentDirectoryAndAsksTheShellForNoMes
   EXPECT_EQ(record.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI));
   EXPECT_EQ(record.hwnd, nullptr);
   EXPECT_STREQ(record.lpVerb, L"open");
-  EXPECT_STREQ(record.lpFile, L".\\tekvo_exp_cmd.exe");
+  EXPECT_EQ(record.lpFile, tool);
   EXPECT_EQ(record.lpParameters, parameters);
-  EXPECT_EQ(record.lpDirectory, nullptr);
+  EXPECT_EQ(record.lpDirectory, directory);
   EXPECT_EQ(record.nShow, SW_HIDE);
   // Everything else stays zero.
   SHELLEXECUTEINFOW rest = record;
@@ -31,6 +33,8 @@ TEST(StartRecord, OpensTheToolHiddenInTheCurrentDirectoryAndAsksTheShellForNoMes
   rest.lpVerb = nullptr;
   rest.lpFile = nullptr;
   rest.lpParameters = nullptr;
+  rest.lpDirectory = nullptr;
+  rest.nShow = 0;
   const SHELLEXECUTEINFOW zero = {};
   EXPECT_EQ(std::memcmp(&rest, &zero, sizeof rest), 0);
 }

@@ -10,6 +10,7 @@
 #include "collect_result.h"
 #include "output_text.h"
 #include "platform/platform.h"
+#include "platform/platform.windows.h"
 #include "shown_bytes.h"
 
 namespace tekvo::query {
@@ -62,10 +63,8 @@ void print_notes(const Explanation& explanation) {
 
 Explanation explain_result_file(const std::wstring& path) {
   Explanation explanation;
-  // Opened as a call opens the result file: read-only, only if it exists,
-  // sharing read and write access but not delete access.
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Opened as a call opens the result file.
+  const HANDLE handle = platform::open_as_result_file(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) {
     explanation.open_error = GetLastError();
     explanation.answer = kStatusCannotOpen;
@@ -73,7 +72,7 @@ Explanation explain_result_file(const std::wstring& path) {
     return explanation;
   }
   explanation.opened = true;
-  platform::ResultFile file{true, reinterpret_cast<std::intptr_t>(handle)};
+  const auto file = reinterpret_cast<platform::Handle>(handle);
   explanation.file_size = platform::result_file_size(file);
   char* const block = read_answer_block(file, &explanation.report);
   platform::close_result_file(file);

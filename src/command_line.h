@@ -1,0 +1,53 @@
+// How an argument is written on a Windows command line so that the tool gets
+// it back whole, and how a command line is split into its arguments again.
+//
+// The rules are those that CommandLineToArgvW and the C runtime apply after
+// the program name (Microsoft documents them under "Parsing C++ command-line
+// arguments", https://learn.microsoft.com/cpp/cpp/main-function-command-line-args,
+// and under CommandLineToArgvW):
+//  - Blanks and tabs outside double quotes separate arguments.
+//  - A double quote starts or ends a quoted part, in which blanks and tabs are
+//    ordinary characters.
+//  - 2n backslashes followed by a double quote give n backslashes, and the
+//    quote starts or ends a quoted part; 2n+1 backslashes followed by a double
+//    quote give n backslashes and a literal double quote.
+//  - Backslashes that are not followed by a double quote are literal.
+// So an argument that is not empty and holds no blank, tab, line feed,
+// vertical tab or double quote is written as it is. Any other one is written
+// within double quotes; each double quote inside gets a backslash before it,
+// and each run of backslashes that stands before a double quote, or before
+// the closing quote, is doubled. Line feeds and vertical tabs are quoted as
+// well, so that a reader that splits at any white space still gets the
+// argument whole.
+#ifndef TEKVO_COMMAND_LINE_H
+#define TEKVO_COMMAND_LINE_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace tekvo {
+
+// The most units the written form of an argument of `size` units takes: each
+// unit escaped, and the two quotes.
+constexpr std::size_t most_written_length(std::size_t size) noexcept { return 2 * size + 2; }
+
+// Writes `argument` at `out` as the command line holds it, by the rules above,
+// and returns how many units it wrote. `out` has room for
+// most_written_length(argument.size()) units and does not overlap `argument`.
+std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept;
+
+// The number that split_arguments returns for a line that runtimes split
+// differently: a double quote right after the quote that ends a quoted part,
+// or a quoted part that is never closed. write_argument never writes either.
+inline constexpr std::size_t kUnclearLine = static_cast<std::size_t>(-1);
+
+// Splits `line`, the part of a command line after the program name, into its
+// arguments by the rules above. Writes each argument's units, followed by a
+// NUL, to `out`, which has room for line.size() + 1 units (no argument is
+// longer than the line, and each NUL but the last takes the place of at least
+// one blank). Returns the number of arguments, or kUnclearLine.
+std::size_t split_arguments(std::u16string_view line, char16_t* out) noexcept;
+
+}  // namespace tekvo
+
+#endif

@@ -1,0 +1,50 @@
+// What the Windows layer offers besides platform.h: the pieces that the DLL's
+// entry point, the command-line host and the tests of the Windows build reach
+// directly.
+#ifndef TEKVO_PLATFORM_PLATFORM_WINDOWS_H
+#define TEKVO_PLATFORM_PLATFORM_WINDOWS_H
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tekvo::platform {
+
+// The record the export tool is started with: `tool_path` opened hidden in
+// `directory` with `parameters`, its process handle kept for the wait. The
+// shell shows no message of its own when the start fails, since no one may be
+// there to dismiss it.
+SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar_t* directory,
+                                           const wchar_t* parameters) noexcept;
+
+// Opens `path` as a call opens its result file: read-only, only if it exists,
+// sharing read and write access (not delete access) with other openers.
+// INVALID_HANDLE_VALUE when it does not open.
+HANDLE open_as_result_file(const wchar_t* path) noexcept;
+
+// The locks of a directory are named "Local\" or "Global\", the stem below and
+// a 64-bit FNV-1a hash of the directory's path in one spelling for every way
+// of naming it, which fits any path into the limit of a name.
+inline constexpr wchar_t kLockNameStem[] = L"tekvo_DLL.directory.";
+inline constexpr std::size_t kLockNameRoom = 8 + sizeof kLockNameStem / sizeof(wchar_t) + 16;
+
+// The hash of the directory that `path`, of `length` units, names, upper-cased
+// so that letter case does not matter. False when memory has run out.
+bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept;
+
+// The hash of the directory at the full path `path`: of its final path (links,
+// 8.3 names and letter case resolved) where that can be had, of its full path
+// otherwise. False when neither can be had.
+bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
+
+// Writes the name of the lock in `name_space` ("Local\" or "Global\").
+void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash) noexcept;
+
+}  // namespace tekvo::platform
+
+#endif
