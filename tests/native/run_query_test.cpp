@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,25 @@ TEST(RunQuery, AnArgumentJustWithinTheCommandLineLimitArrivesAndOneUnitMoreStart
   std::free(answer);
   EXPECT_EQ(output.finish(), kOpenFailedNotice);
   EXPECT_FALSE(directory.result_file_exists());
+}
+
+TEST(RunQuery, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
+  TestDirectory second;
+  install_stand_in(second);
+  second.write_result_file("left in second\n");
+  TestDirectory first;
+  install_stand_in(first);
+  std::ofstream(first.path() / "tekvo_exp_cmd.answers") << "* delay 1000\n";
+  std::thread mover([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::current_path(second.path());
+  });
+  char* answer = get_nsrjbxx_ukey("x");
+  mover.join();
+  EXPECT_STREQ(answer, R"({"operation": "get_nsrjbxx_ukey", "arguments": ["x"]})");
+  std::free(answer);
+  EXPECT_FALSE(first.result_file_exists());
+  EXPECT_EQ(read_file(second.path() / "data" / "temp.log"), "left in second\n");
 }
 
 // `threads` threads making `calls` calls each with tokens of their own;
