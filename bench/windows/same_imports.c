@@ -24,6 +24,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   SHELLEXECUTEINFOW start = {0};
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
   HANDLE mutex = CreateMutexW(NULL, FALSE, path);
+  HANDLE output = NULL;
 
   start.cbSize = sizeof start;
   memcpy(block, from, size);
@@ -33,6 +34,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   GetFinalPathNameByHandleW(file, wide, MAX_PATH, 0);
   GetFullPathNameW(path, MAX_PATH, wide, NULL);
   GetCurrentDirectoryW(MAX_PATH, wide);
+  DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &output, 0, FALSE, DUPLICATE_SAME_ACCESS);
   LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, wide, MAX_PATH);
   MultiByteToWideChar(CP_THREAD_ACP, 0, from, -1, wide, MAX_PATH);
   ReadFile(file, to, (DWORD)size, &count, NULL);

@@ -52,9 +52,10 @@ Handle as_handle(HANDLE handle) {
   return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
 }
 
-// Standard output as it stood when the library was loaded: a host that
-// redirects its output later does not redirect the notices.
-const HANDLE standard_output_at_load = GetStdHandle(STD_OUTPUT_HANDLE);  // NOLINT(cert-err58-cpp): a C call, it cannot throw
+// The standard output as it stood when the library was loaded, duplicated
+// then: a host that closes its own handle and opens another object, which
+// Windows may give the same value, never gets a notice in that object.
+HANDLE kept_standard_output = nullptr;
 
 // A path that Windows fills in through `ask(buffer, room)`, which answers with
 // the path's length, or, when the room is too small, with the room it needs
@@ -117,9 +118,23 @@ void write_opened_path_in(wchar_t* out, const wchar_t* directory, std::size_t le
 
 }  // namespace
 
+void keep_standard_output() noexcept {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE kept = nullptr;
+  if (output != nullptr && output != INVALID_HANDLE_VALUE &&
+      DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &kept, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    kept_standard_output = kept;
+  }
+}
+
+void release_standard_output() noexcept {
+  if (kept_standard_output != nullptr) CloseHandle(kept_standard_output);
+  kept_standard_output = nullptr;
+}
+
 bool write_standard_output(const char* bytes, std::size_t size) noexcept {
-  const HANDLE output = standard_output_at_load;
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return false;
+  const HANDLE output = kept_standard_output;
+  if (output == nullptr) return false;
   while (size > 0) {
     DWORD written = 0;
     const DWORD request = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);

@@ -15,6 +15,13 @@
 
 namespace tekvo::platform {
 
+// Keeps a duplicate of the process's standard output handle as it stands now,
+// for the notices; the DLL's entry point calls it when the DLL is loaded, and
+// release_standard_output when it is unloaded. Without a usable handle the
+// notices are dropped.
+void keep_standard_output() noexcept;
+void release_standard_output() noexcept;
+
 // The record the export tool is started with: `tool_path` opened hidden in
 // `directory` with `parameters`, its process handle kept for the wait. The
 // shell shows no message of its own when the start fails, since no one may be

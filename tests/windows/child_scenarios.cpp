@@ -1,12 +1,16 @@
 // Scenarios that need a host process of their own: one that has never started
-// the tool, or one whose standard output was unusable when it loaded the DLL.
+// the tool, or one whose standard output was unusable when it loaded the DLL,
+// or was closed after it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -60,6 +64,34 @@ bool notices_without_standard_output() {
   return answers_hold_without_notices();
 }
 
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The host closes the output it loaded the DLL with and opens a file of its
+// own, which Windows gives the same handle value: the notices still go to the
+// output of the load, and never into the host's file.
+bool notices_keep_to_the_output_of_the_load() {
+  WorkingDirectory directory;
+  const std::wstring output_path = (directory.path() / L"output_at_load.bin").wstring();
+  const std::wstring host_path = (directory.path() / L"host_file.bin").wstring();
+  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE output = CreateFileW(output_path.c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (!check(output != INVALID_HANDLE_VALUE, "output file created")) return false;
+  load_library(output);
+  CloseHandle(output);
+  const HANDLE host_file = CreateFileW(host_path.c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_ALWAYS, 0, nullptr);
+  bool ok = check(host_file == output, "the host's file has the value of the closed output");
+  ok &= check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2");
+  CloseHandle(host_file);
+  ok &= check(file_bytes(host_path).empty(), "the host's file stays empty");
+  ok &= check(file_bytes(output_path) == kOpenFailedNotice, "the notice goes to the output of the load");
+  // The DLL closes its duplicate when it is unloaded, so that the directory can go.
+  FreeLibrary(static_cast<HMODULE>(library_handle()));
+  return ok;
+}
+
 }  // namespace
 
 int run_child_scenario(const std::string& scenario) {
@@ -67,6 +99,7 @@ int run_child_scenario(const std::string& scenario) {
       {"no_tool_keeps_priorities", no_tool_keeps_priorities},
       {"notices_to_a_pipe_without_reader", notices_to_a_pipe_without_reader},
       {"notices_without_standard_output", notices_without_standard_output},
+      {"notices_keep_to_the_output_of_the_load", notices_keep_to_the_output_of_the_load},
   };
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {

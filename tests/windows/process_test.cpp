@@ -101,5 +101,9 @@ TEST(StandardOutput, NoStandardOutputDropsTheNoticesAndTheAnswersHold) {
   EXPECT_EQ(run_child("notices_without_standard_output"), 0u);
 }
 
+TEST(StandardOutput, AHandleValueThatTheHostReusesNeverGetsANotice) {
+  EXPECT_EQ(run_child("notices_keep_to_the_output_of_the_load"), 0u);
+}
+
 }  // namespace
 }  // namespace tekvo::test
