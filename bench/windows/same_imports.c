@@ -37,7 +37,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &output, 0, FALSE, DUPLICATE_SAME_ACCESS);
   LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path, -1, wide, MAX_PATH);
   MultiByteToWideChar(CP_THREAD_ACP, 0, from, -1, wide, MAX_PATH);
-  ReadFile(file, to, (DWORD)size, &count, NULL);
+  if (GetFileType(file) == FILE_TYPE_DISK) ReadFile(file, to, (DWORD)size, &count, NULL);
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), from, (DWORD)strlen(from), &count, NULL);
   WaitForSingleObject(mutex, INFINITE);
   ReleaseMutex(mutex);
@@ -49,6 +49,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   DeleteFileW(path);
   HeapFree(heap, 0, block);
   if (GetLastError() != 0) {
+    SetLastError(0);
     OutputDebugStringA(from);
     TerminateProcess(GetCurrentProcess(), 1);
     abort();

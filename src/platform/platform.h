@@ -104,8 +104,9 @@ void close_tool(Handle tool) noexcept;
 // --- The result file data\temp.log -------------------------------------------
 
 // Opens the directory's result file read-only, only if it already exists,
-// sharing read and write access (not delete access) with other openers. A
-// directory of that name does not open. kNoHandle when it does not open.
+// sharing read and write access (not delete access) with other openers. Only a
+// file on disk opens, at once: a directory, a pipe or a device of that name
+// does not. kNoHandle when it does not open.
 Handle open_result_file(const CallDirectory& directory) noexcept;
 
 // The outcome of one raw, binary read.

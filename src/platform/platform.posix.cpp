@@ -91,11 +91,12 @@ void lock_call_directory(CallDirectory& directory) noexcept {
 }
 
 Handle open_result_file(const CallDirectory& directory) noexcept {
-  const int fd = openat(directory.descriptor, kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Not blocking: a FIFO of that name must not keep the call waiting for a
+  // writer. Only a regular file counts, as on Windows only a file on disk.
+  const int fd = openat(directory.descriptor, kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return kNoHandle;
-  // Windows does not open a directory as a file; neither do we.
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
     return kNoHandle;
   }

@@ -314,8 +314,19 @@ void wait_for_tool(Handle tool) noexcept { WaitForSingleObject(as_windows_handle
 void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
 
 HANDLE open_as_result_file(const wchar_t* path) noexcept {
-  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Without a security quality of service, a pipe server behind the name
+  // could act with the host's identity; with identification only, it cannot.
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  // A pipe or a device could keep a read waiting for ever while the call
+  // holds its directory's lock: only a file on disk is read.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    SetLastError(ERROR_BAD_FILE_TYPE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
 }
 
 Handle open_result_file(const CallDirectory& directory) noexcept {

@@ -30,8 +30,10 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
                                            const wchar_t* parameters) noexcept;
 
 // Opens `path` as a call opens its result file: read-only, only if it exists,
-// sharing read and write access (not delete access) with other openers.
-// INVALID_HANDLE_VALUE when it does not open.
+// sharing read and write access (not delete access) with other openers, with
+// identification as the only security quality of service a pipe server would
+// get. Anything but a file on disk does not open (the last error is then
+// ERROR_BAD_FILE_TYPE). INVALID_HANDLE_VALUE when it does not open.
 HANDLE open_as_result_file(const wchar_t* path) noexcept;
 
 // The locks of a directory are named "Local\" or "Global\", the stem below and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,6 +45,32 @@ TEST(CollectResult, DirectoryNamedLikeTheResultFileCannotBeOpened) {
   EXPECT_STREQ(block, kCannotOpen.c_str());
   EXPECT_EQ(output.finish(), kOpenFailedNotice);
   std::free(block);
+}
+
+// Only a regular file is read: a FIFO would keep the read waiting for a
+// writer while the call holds its directory's lock, and a device could hand
+// out anything.
+TEST(CollectResult, AResultFileThatIsNotARegularFileDoesNotOpenAndDoesNotBlock) {
+  const struct {
+    const char* name;
+    void (*make)(const std::filesystem::path& path);
+  } cases[] = {
+      {"fifo", [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"link_to_a_device", [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  for (const auto& c : cases) {
+    TestDirectory directory;
+    std::filesystem::create_directories(directory.path() / "data");
+    c.make(directory.path() / "data" / "temp.log");
+    // A call that blocked would end the test program here.
+    alarm(30);
+    StandardOutputCapture output;
+    char* block = collect_result_here();
+    alarm(0);
+    EXPECT_STREQ(block, kCannotOpen.c_str()) << c.name;
+    EXPECT_EQ(output.finish(), kOpenFailedNotice) << c.name;
+    std::free(block);
+  }
 }
 
 TEST(CollectResult, TwoCallsReturnTwoBlocksAndTheFirstStaysUnchanged) {

@@ -87,6 +87,9 @@ Explanation explain_result_file(const std::wstring& path) {
 }
 
 std::wstring reading_end_text(const Explanation& explanation) {
+  if (!explanation.opened && explanation.open_error == ERROR_BAD_FILE_TYPE) {
+    return L"the file cannot be opened: it is not a file on disk (a pipe, a device or a link to one)";
+  }
   if (!explanation.opened) return L"the file cannot be opened (" + error_text(explanation.open_error) + L")";
   const AnswerReport& report = explanation.report;
   const std::wstring offset = number(report.end_offset);
