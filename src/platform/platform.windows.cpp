@@ -257,7 +257,7 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
                                            const wchar_t* parameters) noexcept {
   SHELLEXECUTEINFOW start = {};
   start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
   start.lpVerb = L"open";
   start.lpFile = tool_path;
   start.lpParameters = parameters;

@@ -24,8 +24,8 @@ void release_standard_output() noexcept;
 
 // The record the export tool is started with: `tool_path` opened hidden in
 // `directory` with `parameters`, its process handle kept for the wait. The
-// shell shows no message of its own when the start fails, since no one may be
-// there to dismiss it.
+// shell shows no message of its own when the start fails and makes no check
+// of the file's download zone, since no one may be there to answer either.
 SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar_t* directory,
                                            const wchar_t* parameters) noexcept;
 

@@ -288,7 +288,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "tekvo_DLL.dll is " + other_bitness() + " and this tekvo_query is " + bitness()},
                   OutputTo::file,
                   true},
-        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe}),
+        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe},
+        // A manifest that asks for administrator rights makes the shell ask
+        // for elevation, which nobody answers in a hidden start.
+        SetupCase{"tool_that_requires_administrator",
+                  [](const WorkingDirectory& d) {
+                    fs::create_directories(d.path() / L"data");
+                    d.install_tool(L"tekvo_tool_requireAdministrator.exe");
+                  },
+                  {"tool"},
+                  {"asks for administrator rights in its manifest (level \"requireAdministrator\"): the shell would "
+                   "ask for elevation; a hidden start in a service waits for ever"}},
+        SetupCase{"tool_that_asks_for_the_highest_rights",
+                  [](const WorkingDirectory& d) {
+                    fs::create_directories(d.path() / L"data");
+                    d.install_tool(L"tekvo_tool_highestAvailable.exe");
+                  },
+                  {"tool"},
+                  {"(level \"highestAvailable\"): the shell would ask for elevation"}},
+        SetupCase{"tool_with_a_manifest_beside_it_that_requires_administrator",
+                  [](const WorkingDirectory& d) {
+                    install_stand_in_with_data(d);
+                    write_file(d.path() / L"tekvo_exp_cmd.exe.manifest",
+                               "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
+                               "xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+                               "<requestedExecutionLevel level='requireAdministrator'/></requestedPrivileges>"
+                               "</security></trustInfo></assembly>");
+                  },
+                  {"tool"},
+                  {"(level \"requireAdministrator\"): the shell would ask for elevation"}},
+        SetupCase{"tool_that_runs_as_invoker",
+                  [](const WorkingDirectory& d) {
+                    fs::create_directories(d.path() / L"data");
+                    d.install_tool(L"tekvo_tool_asInvoker.exe");
+                  },
+                  {},
+                  {"tekvo_exp_cmd.exe, a " + bitness() + " Windows program"}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // --- --explain ----------------------------------------------------------------

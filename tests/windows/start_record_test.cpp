@@ -1,6 +1,6 @@
 // The record the export tool is started with, field by field: what a failed
 // start shows and where the tool runs depend on it, and no test of a whole
-// call can see a message box the shell would show.
+// call can see a message box or a security prompt that the shell would show.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +10,7 @@
 namespace tekvo::platform {
 namespace {
 
-TEST(StartRecord, OpensTheToolHiddenInTheCallsDirectoryAndAsksTheShellForNoMessages) {
+TEST(StartRecord, OpensTheToolHiddenInTheCallsDirectoryAndAsksTheShellForNoMessagesOrZoneChecks) {
   const wchar_t tool[] = L"C:\\Host dir\\tekvo_exp_cmd.exe";
   const wchar_t directory[] = L"C:\\Host dir";
   const wchar_t parameters[] = L"get_nsrjbxx a \"b c\"";
@@ -19,7 +19,7 @@ TEST(StartRecord, OpensTheToolHiddenInTheCallsDirectoryAndAsksTheShellForNoMessa
 #if defined(__i386__) || defined(_M_IX86)
   EXPECT_EQ(record.cbSize, 60u);
 #endif
-  EXPECT_EQ(record.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI));
+  EXPECT_EQ(record.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS));
   EXPECT_EQ(record.hwnd, nullptr);
   EXPECT_STREQ(record.lpVerb, L"open");
   EXPECT_EQ(record.lpFile, tool);

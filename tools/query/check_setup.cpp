@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +170,36 @@ Finding check_library() {
   return ok(text + L", as this tekvo_query");
 }
 
+// The execution level that a program's manifest asks for: its embedded one
+// (resource 1 of type RT_MANIFEST), or else the file beside it named after it
+// with ".manifest". Empty when it asks for none.
+std::string requested_execution_level(const std::wstring& path) {
+  std::string manifest;
+  const HMODULE program =
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (program != nullptr) {
+    if (const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+      const HGLOBAL loaded = LoadResource(program, resource);
+      const auto* bytes = static_cast<const char*>(LockResource(loaded));
+      if (bytes != nullptr) manifest.assign(bytes, SizeofResource(program, resource));
+    }
+    FreeLibrary(program);
+  }
+  if (manifest.empty()) {
+    std::ifstream beside(std::filesystem::path(path + L".manifest"), std::ios::binary);
+    manifest.assign(std::istreambuf_iterator<char>(beside), std::istreambuf_iterator<char>());
+  }
+  // <requestedExecutionLevel level="requireAdministrator" .../>, quoted with
+  // either kind of quote.
+  const std::size_t element = manifest.find("requestedExecutionLevel");
+  const std::size_t attribute = manifest.find("level=", element == std::string::npos ? manifest.size() : element + 1);
+  if (attribute == std::string::npos || attribute + 7 > manifest.size()) return {};
+  const char quote = manifest[attribute + 6];
+  const std::size_t end = manifest.find(quote, attribute + 7);
+  if ((quote != '"' && quote != '\'') || end == std::string::npos) return {};
+  return manifest.substr(attribute + 7, end - attribute - 7);
+}
+
 Finding check_tool(const std::wstring& directory) {
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
@@ -193,6 +226,13 @@ Finding check_tool(const std::wstring& directory) {
   if (!runs_here(headers->machine)) {
     return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
                    cannot_open() + L". Use the export tool built for this Windows.");
+  }
+  const std::string level = requested_execution_level(path);
+  if (level == "requireAdministrator" || level == "highestAvailable") {
+    return problem(path + L" asks for administrator rights in its manifest (level \"" +
+                   std::wstring(level.begin(), level.end()) +
+                   L"\"): the shell would ask for elevation; a hidden start in a service waits for ever. Use a " +
+                   L"build of the tool whose manifest asks for asInvoker, or none.");
   }
   return ok(path + L", a " + bitness + L" Windows program");
 }
