@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # What the library's own code calls.
 set(library_imports
-  KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateMutexW KERNEL32.dll:DeleteFileW
+  KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
   KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType
   KERNEL32.dll:GetFinalPathNameByHandleW KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError

@@ -23,7 +23,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   DWORD count = 0;
   SHELLEXECUTEINFOW start = {0};
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-  HANDLE mutex = CreateMutexW(NULL, FALSE, path);
+  HANDLE mutex = CreateMutexExW(NULL, path, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   HANDLE output = NULL;
 
   start.cbSize = sizeof start;

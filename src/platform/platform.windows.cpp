@@ -204,8 +204,15 @@ void close_call_directory(CallDirectory* directory) noexcept {
 }
 
 bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept {
-  const std::size_t skipped = 0;
-  const wchar_t* const lead = L"";
+  // "\\?\UNC\server\share" is "\\server\share"; "\\?\C:\x" is "C:\x".
+  std::size_t skipped = 0;
+  const wchar_t* lead = L"";
+  if (starts_with(path, length, kLongNetworkPrefix)) {
+    skipped = length_of(kLongNetworkPrefix);
+    lead = L"\\\\";
+  } else if (starts_with(path, length, kLongPrefix)) {
+    skipped = length_of(kLongPrefix);
+  }
   const std::size_t lead_length = length_of(lead);
   const std::size_t rest = length - skipped;
   if (rest > static_cast<std::size_t>(INT_MAX)) return false;
@@ -273,7 +280,9 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
 // service and a desktop program. A host that is refused the global one (its
 // maker's security lets no other user in) still waits for every host of its
 // own session. Both are always taken in this order, so no two calls can wait
-// for each other.
+// for each other. Each is asked only for the access that waiting and releasing
+// need, which the security of a mutex made by another user grants more often
+// than all access.
 void lock_call_directory(CallDirectory& directory) noexcept {
   std::uint64_t hash = 0;
   if (!directory_lock_hash(directory.path, hash)) return;
@@ -282,7 +291,7 @@ void lock_call_directory(CallDirectory& directory) noexcept {
   for (const wchar_t* name_space : name_spaces) {
     wchar_t name[kLockNameRoom];
     write_lock_name(name, name_space, hash);
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     if (mutex == nullptr) continue;
     // An abandoned mutex is handed over to the waiter: the next call runs.
     const DWORD waited = WaitForSingleObject(mutex, INFINITE);

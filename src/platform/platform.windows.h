@@ -42,8 +42,11 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept;
 inline constexpr wchar_t kLockNameStem[] = L"tekvo_DLL.directory.";
 inline constexpr std::size_t kLockNameRoom = 8 + sizeof kLockNameStem / sizeof(wchar_t) + 16;
 
-// The hash of the directory that `path`, of `length` units, names, upper-cased
-// so that letter case does not matter. False when memory has run out.
+// The hash of the directory that `path`, of `length` units, names: its final
+// path (with the "\\?\" or "\\?\UNC\" prefix that GetFinalPathNameByHandleW
+// gives) or its full path. The prefix is dropped, "\\?\UNC\" becoming the "\\"
+// of a network path, and the rest upper-cased, so that both give one hash.
+// False when memory has run out.
 bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept;
 
 // The hash of the directory at the full path `path`: of its final path (links,
