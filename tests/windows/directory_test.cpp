@@ -56,5 +56,25 @@ TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
   EXPECT_EQ(take_notices(), "");
 }
 
+// A directory whose result file's path passes MAX_PATH: the file is opened
+// and deleted through the prefix that lifts the limit.
+TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
+  WorkingDirectory base;
+  const std::wstring long_name = L"\\\\?\\" + (base.path() / std::wstring(120, L'd') / std::wstring(120, L'e')).wstring();
+  fs::create_directories(long_name + L"\\data");
+  const std::wstring result_file = long_name + L"\\data\\temp.log";
+  ASSERT_GE(result_file.size() - 4, static_cast<std::size_t>(MAX_PATH));
+  std::ofstream(fs::path(result_file), std::ios::binary) << "long path answer\r\n";
+  if (!SetCurrentDirectoryW(long_name.c_str())) GTEST_SKIP() << "this Windows keeps the current directory short";
+  const std::string answer = take_answer(call_export("get_nsrjbxx_ukey", {"x"}));
+  SetCurrentDirectoryW(base.path().c_str());
+  EXPECT_EQ(answer, "long path answer");
+  EXPECT_FALSE(fs::exists(fs::path(result_file)));
+  // The directories go one by one, through the prefix, so that the base can go.
+  RemoveDirectoryW((long_name + L"\\data").c_str());
+  RemoveDirectoryW(long_name.c_str());
+  RemoveDirectoryW((L"\\\\?\\" + (base.path() / std::wstring(120, L'd')).wstring()).c_str());
+}
+
 }  // namespace
 }  // namespace tekvo::test
