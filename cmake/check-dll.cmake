@@ -2,9 +2,13 @@
 # exact functions it imports, from KERNEL32, SHELL32 and msvcrt only, so that
 # no MinGW runtime DLL has to ship beside it and nothing comes in that the
 # library does not call; and the size of the shipped, stripped file.
+# With -DDEF=<module definition>, also the exports: exactly those of the
+# .def, each at its ordinal, in a table that starts at ordinal 1 with no empty
+# slot.
 # Usage: cmake -DOBJDUMP=... -DSTRIP=... -DDLL=... -DFORMAT=pei-i386|pei-x86-64 -DWORK=<scratch dir>
-#              -P check-dll.cmake
+#              [-DDEF=...] -P check-dll.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/export-names.cmake)
 
 # What the library's own code calls.
 set(library_imports
@@ -77,6 +81,39 @@ if(unexpected OR missing)
   message(FATAL_ERROR "${DLL} imports what it should not: [${unexpected}]; and lacks: [${missing}]")
 endif()
 
+if(DEFINED DEF)
+  # Rows "name @ordinal", "name@N @ordinal" (a stdcall symbol's decoration) or
+  # "name = symbol @ordinal" (a second name).
+  set(row_pattern "^  ([A-Za-z_][A-Za-z0-9_]*)(@[0-9]+)?( = [A-Za-z_][A-Za-z0-9_]*)? @([0-9]+)$")
+  file(STRINGS ${DEF} rows REGEX "${row_pattern}")
+  set(expected_exports "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCH "${row_pattern}" _ "${row}")
+    list(APPEND expected_exports "${CMAKE_MATCH_1}@${CMAKE_MATCH_4}")
+  endforeach()
+  if(NOT headers MATCHES "Export Address Table -- Ordinal Base ([0-9]+)\n")
+    message(FATAL_ERROR "${DLL} has no export address table")
+  endif()
+  set(base ${CMAKE_MATCH_1})
+  string(REGEX MATCH "\n\tExport Address Table[\t ]+([0-9a-f]+)\n" _ "${headers}")
+  math(EXPR slots_in_table "0x${CMAKE_MATCH_1}")
+  tekvo_export_names("${headers}" names slots)
+  set(exports "")
+  foreach(name slot IN ZIP_LISTS names slots)
+    math(EXPR ordinal "${base} + ${slot}")
+    list(APPEND exports "${name}@${ordinal}")
+  endforeach()
+  list(LENGTH expected_exports expected_count)
+  list(SORT exports)
+  list(SORT expected_exports)
+  if(NOT base EQUAL 1 OR NOT slots_in_table EQUAL expected_count OR NOT exports STREQUAL expected_exports)
+    string(REPLACE ";" " " exports "${exports}")
+    string(REPLACE ";" " " expected_exports "${expected_exports}")
+    message(FATAL_ERROR "${DLL} exports [${exports}] from ordinal base ${base} in ${slots_in_table} slots; "
+                        "the .def gives [${expected_exports}] from ordinal 1")
+  endif()
+endif()
+
 # The size as shipped: stripped of its debug information.
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${DLL} NAME)
@@ -90,3 +127,6 @@ if(size GREATER size_limit)
 endif()
 list(LENGTH imports count)
 message(STATUS "${DLL}: ${FORMAT}, the ${count} expected imports, ${size} bytes stripped (at most ${size_limit})")
+if(DEFINED DEF)
+  message(STATUS "${DLL}: the ${expected_count} exports of the .def at their ordinals, from ordinal 1")
+endif()

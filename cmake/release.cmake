@@ -18,9 +18,9 @@ else()
 endif()
 
 # MinGW links write libtekvo_DLL.dll.a themselves; MSVC hosts need an import
-# library in their own format, made from the same .def. On i386 the .def names
-# are the plain C names: the tool adds the cdecl underscore to the symbols and
-# imports by the undecorated name.
+# library in their own format, made from the same .def. On i386 the tool adds
+# the underscore of the C calling conventions to each symbol, keeps a twin's
+# @N in its symbol, and imports every export by its undecorated name (-k).
 if(MSVC)
   set(TEKVO_MSVC_IMPORT_LIBRARY $<TARGET_LINKER_FILE:tekvo_DLL>)
 else()
@@ -28,9 +28,9 @@ else()
   set(TEKVO_MSVC_IMPORT_LIBRARY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/tekvo_DLL.lib)
   add_custom_command(
     OUTPUT ${TEKVO_MSVC_IMPORT_LIBRARY}
-    COMMAND ${TEKVO_LLVM_DLLTOOL} -m ${TEKVO_DLLTOOL_MACHINE} -d ${CMAKE_SOURCE_DIR}/src/tekvo_DLL.def
+    COMMAND ${TEKVO_LLVM_DLLTOOL} -m ${TEKVO_DLLTOOL_MACHINE} -d ${TEKVO_MODULE_DEFINITION} -k
             -l ${TEKVO_MSVC_IMPORT_LIBRARY}
-    DEPENDS ${CMAKE_SOURCE_DIR}/src/tekvo_DLL.def
+    DEPENDS ${TEKVO_MODULE_DEFINITION}
     COMMENT "Import library for MSVC hosts: tekvo_DLL.lib")
   add_custom_target(tekvo_DLL_msvc_import_library ALL DEPENDS ${TEKVO_MSVC_IMPORT_LIBRARY})
   install(FILES ${TEKVO_MSVC_IMPORT_LIBRARY} DESTINATION lib)
@@ -42,7 +42,7 @@ install(TARGETS tekvo_DLL RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(TARGETS tekvo_query RUNTIME DESTINATION .)
 install(TARGETS tekvo_exp_cmd RUNTIME DESTINATION stand-in)
 install(FILES include/tekvo_DLL.h DESTINATION include)
-install(FILES src/tekvo_DLL.def DESTINATION lib)
+install(FILES ${TEKVO_MODULE_DEFINITION} DESTINATION lib)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION .)
 install(FILES docs/zh-CN/README.md DESTINATION docs/zh-CN)

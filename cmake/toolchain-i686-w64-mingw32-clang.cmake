@@ -32,9 +32,10 @@ set(CMAKE_SYSROOT ${TEKVO_CLANG_SYSROOT})
 
 # lld, which resolves clang's and GCC's COMDAT sections alike (GNU ld warns of
 # "duplicate section ... has different size" and links a broken libstdc++),
-# and winpthreads for the posix thread model that GCC's driver would add.
-# lld 14 starts the DLL's export table at ordinal base 0 with an empty slot 0;
-# the ten exports keep ordinals 1 to 10.
-string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -fuse-ld=lld -pthread")
+# and winpthreads for the posix thread model that GCC's driver would add. It
+# is lld 16, not clang's own lld 14, whose export tables start at ordinal 0
+# with an empty slot before the DLL's exports.
+find_program(TEKVO_LLD16 ld.lld-16 REQUIRED)
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " --ld-path=${TEKVO_LLD16} -pthread")
 # The DLL names its libraries itself and needs no thread library.
-string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -fuse-ld=lld")
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " --ld-path=${TEKVO_LLD16}")

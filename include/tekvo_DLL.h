@@ -62,9 +62,11 @@
 #    define TEKVO_API __declspec(dllimport)
 #  endif
 #  define TEKVO_CALL __cdecl
+#  define TEKVO_STDCALL __stdcall
 #else
 #  define TEKVO_API
 #  define TEKVO_CALL
+#  define TEKVO_STDCALL
 #endif
 
 #ifdef __cplusplus
@@ -82,6 +84,23 @@ TEKVO_API char* TEKVO_CALL get_nsrzsxx(const char* a1, const char* a2, const cha
 TEKVO_API char* TEKVO_CALL get_nsrzsxx_ukey(const char* a1, const char* a2, const char* a3);
 TEKVO_API char* TEKVO_CALL get_zzsnssbbxx(const char* a1, const char* a2, const char* a3, const char* a4);
 TEKVO_API char* TEKVO_CALL get_zzsnssbbxx_ukey(const char* a1, const char* a2, const char* a3);
+
+/* The same ten as stdcall functions (the callee removes the arguments), for
+ * hosts that can call nothing else: VBA and VB6, PowerBuilder, 易语言. Each
+ * takes the same arguments and behaves in every respect as the export whose
+ * name it carries. They are exported undecorated, at ordinals 11 to 20 in the
+ * order above; in the 64-bit DLL, which has one calling convention, both
+ * names reach the same code. */
+TEKVO_API char* TEKVO_STDCALL get_fpjcxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_STDCALL get_fpjcxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_STDCALL get_fplyxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_STDCALL get_fplyxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_STDCALL get_nsrjbxx_stdcall(const char* a1, const char* a2);
+TEKVO_API char* TEKVO_STDCALL get_nsrjbxx_ukey_stdcall(const char* a1);
+TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
+TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
+TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
 
 #ifdef __cplusplus
 }

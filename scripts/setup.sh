@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang-14 libclang-rt-14-dev llvm-14 lld-14 clang-tidy cppcheck zip
+  cmake ninja-build g++ clang-14 libclang-rt-14-dev llvm-14 lld-14 lld-16 clang-tidy cppcheck zip
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix

@@ -1,5 +1,7 @@
-// The ten exports, generated from the operation table so that every one has
-// the same body: run_query over its own arguments.
+// The exports, generated from the operation table so that every one has the
+// same body, run_query over its own arguments: each query under its own name
+// with the C calling convention, and its twin <name>_stdcall for the hosts
+// that can call only stdcall functions (VBA, VB6, PowerBuilder, 易语言).
 #include "tekvo_DLL.h"
 
 #include "query_operations.h"
@@ -14,11 +16,27 @@
 #define TEKVO_ARGUMENTS_3 TEKVO_ARGUMENTS_2, a3
 #define TEKVO_ARGUMENTS_4 TEKVO_ARGUMENTS_3, a4
 
-#define TEKVO_DEFINE_EXPORT(name, count)                                   \
-  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) {   \
-    const char* const arguments[] = {TEKVO_ARGUMENTS_##count};             \
-    static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount); \
-    return tekvo::run_query(#name, arguments, count);                      \
+#define TEKVO_EXPORT_BODY(name, count)                                                  \
+  {                                                                                     \
+    const char* const arguments[] = {TEKVO_ARGUMENTS_##count};                          \
+    static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount);    \
+    return tekvo::run_query(#name, arguments, count);                                   \
   }
 
-TEKVO_QUERY_OPERATIONS(TEKVO_DEFINE_EXPORT)
+// Only 32-bit x86 has a stdcall calling convention of its own: there each
+// twin is a function of its own; elsewhere the .def gives each export the
+// twin's name as a second name of the same code.
+#if defined(__i386__) || defined(_M_IX86)
+#define TEKVO_DEFINE_TWIN(name, count)                                                  \
+  extern "C" TEKVO_API char* TEKVO_STDCALL name##_stdcall(TEKVO_PARAMETERS_##count)     \
+      TEKVO_EXPORT_BODY(name, count)
+#else
+#define TEKVO_DEFINE_TWIN(name, count)
+#endif
+
+#define TEKVO_DEFINE_EXPORTS(name, count)                                               \
+  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count)                  \
+      TEKVO_EXPORT_BODY(name, count)                                                    \
+  TEKVO_DEFINE_TWIN(name, count)
+
+TEKVO_QUERY_OPERATIONS(TEKVO_DEFINE_EXPORTS)

@@ -2,9 +2,10 @@
  * query_example.c - the smallest C host of tekvo_DLL.dll.
  *
  * Linked against an import library (libtekvo_DLL.dll.a for MinGW,
- * tekvo_DLL.lib for MSVC), it runs get_nsrjbxx once, prints the answer and
- * releases it. Run it in a directory that holds tekvo_exp_cmd.exe, with
- * tekvo_DLL.dll beside the program or on the DLL search path:
+ * tekvo_DLL.lib for MSVC), it runs get_nsrjbxx once through the C export and
+ * once through its stdcall twin, prints both answers and releases them. Run
+ * it in a directory that holds tekvo_exp_cmd.exe, with tekvo_DLL.dll beside
+ * the program or on the DLL search path:
  *
  *     query_example [TAXPAYER_ID [YEAR]]
  */
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   printf("%s\n", answer);
 
   /* The block comes from the process heap and now belongs to us. */
+  HeapFree(GetProcessHeap(), 0, answer);
+
+  /* The stdcall twin, for hosts that can call only stdcall functions, answers
+     the same. */
+  answer = get_nsrjbxx_stdcall(taxpayer_id, year);
+  printf("%s\n", answer);
   HeapFree(GetProcessHeap(), 0, answer);
   return 0;
 }

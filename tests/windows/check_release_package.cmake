@@ -134,7 +134,12 @@ foreach(binary IN LISTS binaries)
   foreach(file IN ITEMS ${debug}/${binary}.debug ${shipped})
     resolve_addresses(${file} "${addresses}" resolved)
     foreach(address function found IN ZIP_LISTS addresses functions resolved)
-      if(found STREQUAL "" OR found STREQUAL "??" OR (NOT function STREQUAL "entry point" AND NOT found STREQUAL function))
+      # A stdcall function's name carries its symbol's @N (and with clang its
+      # underscore) in the 32-bit debug information; in the 64-bit DLL a stdcall
+      # twin is a second name of its export's function.
+      string(REGEX REPLACE "_stdcall$" "" export_function "${function}")
+      if(found STREQUAL "" OR found STREQUAL "??" OR (NOT function STREQUAL "entry point" AND
+         NOT found MATCHES "^_?${function}(@[0-9]+)?$" AND NOT found STREQUAL export_function))
         message(FATAL_ERROR "${file}: ${address}, the ${function}, resolves to \"${found}\"")
       endif()
     endforeach()

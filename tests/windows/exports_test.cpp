@@ -17,15 +17,20 @@
 namespace tekvo::test {
 namespace {
 
-TEST(Exports, NamesAndOrdinalsAgreeForAllTen) {
+// The ten at ordinals 1 to 10, their stdcall twins at 11 to 20 in the same
+// order, and nothing after them.
+TEST(Exports, NamesAndOrdinalsAgreeForAllTwenty) {
+  const auto by_ordinal = [](unsigned ordinal) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(ordinal)));
+  };
   for (const ExportRow& row : export_rows()) {
-    void* by_name = export_address(row.name);
-    void* by_ordinal =
-        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(row.ordinal)));
-    EXPECT_NE(by_name, nullptr) << row.name;
-    EXPECT_EQ(by_name, by_ordinal) << row.name << " is not ordinal " << row.ordinal;
+    const std::string twin = std::string(row.name) + "_stdcall";
+    EXPECT_NE(export_address(row.name), nullptr) << row.name;
+    EXPECT_EQ(export_address(row.name), by_ordinal(row.ordinal)) << row.name << " is not ordinal " << row.ordinal;
+    EXPECT_NE(export_address(twin.c_str()), nullptr) << twin;
+    EXPECT_EQ(export_address(twin.c_str()), by_ordinal(row.ordinal + 10)) << twin << " is not ordinal " << row.ordinal + 10;
   }
-  EXPECT_EQ(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(11)), nullptr);
+  EXPECT_EQ(by_ordinal(21), nullptr);
 }
 
 #if defined(__i386__) || defined(_M_IX86)

@@ -21,7 +21,9 @@ set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
 # The C example linked against each import library, and, in the GCC builds,
 # the MSVC one with lld too (the clang build links with lld throughout); each
 # run as a host runs it, printing the stand-in tool's answer.
-set(query_example_answer "^{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n$")
+# Once through the C export and once through its stdcall twin.
+set(query_example_line "{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n")
+set(query_example_answer "^${query_example_line}${query_example_line}$")
 find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
 set(query_example_links "mingw_import\;tekvo_DLL\;" "msvc_import\;${TEKVO_MSVC_IMPORT_LIBRARY}\;")
 if(TEKVO_LLD AND CMAKE_C_COMPILER_ID STREQUAL "GNU")

@@ -32,7 +32,7 @@ def main(source_dir, dll, dll_bits):
     failures = 0
     cases = (
         (dll, expected_error),
-        (os.path.join(source_dir, "src", "tekvo_DLL.def"), "is not a Windows DLL"),
+        (os.path.join(source_dir, "src", "query_operations.h"), "is not a Windows DLL"),
     )
     for path, expected in cases:
         try:

@@ -1,0 +1,100 @@
+// The stdcall twins as a host that can call only stdcall functions meets
+// them: each removes its own arguments, also when called from a stack that is
+// only 4-byte aligned, as some hosts leave it, and answers as its C export.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "query_operations.h"
+#include "windows_test_support.h"
+
+namespace tekvo::test {
+namespace {
+
+std::string twin_name(const QueryOperation& operation) { return std::string(operation.name) + "_stdcall"; }
+
+// The answer of a call of `function` with `count` of `arguments`, made with
+// the C calling convention.
+char* call_cdecl(void* function, const char* const* arguments, std::size_t count) {
+  using Export1 = char*(__cdecl*)(const char*);
+  using Export2 = char*(__cdecl*)(const char*, const char*);
+  using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
+  using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
+  const auto& a = arguments;
+  switch (count) {
+    case 1: return reinterpret_cast<Export1>(function)(a[0]);
+    case 2: return reinterpret_cast<Export2>(function)(a[0], a[1]);
+    case 3: return reinterpret_cast<Export3>(function)(a[0], a[1], a[2]);
+    default: return reinterpret_cast<Export4>(function)(a[0], a[1], a[2], a[3]);
+  }
+}
+
+#if defined(__i386__) || defined(_M_IX86)
+// Calls `function` with the `count` `arguments` pushed by hand, the last
+// first, from a stack pointer 4 bytes below a multiple of 16, and returns by
+// how much the stack pointer after the call differs from where it was before
+// the pushes: zero when the callee removed its arguments, as stdcall asks.
+std::intptr_t stack_change_of_stdcall_call(void* function, const char* const* arguments, std::size_t count,
+                                           char** answer) {
+  std::intptr_t change = 0;
+  char* result = nullptr;
+  asm volatile(
+      "movl %%esp, %%edi\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $4, %%esp\n\t"
+      "movl %%esp, %%esi\n\t"
+      "1:\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jz 2f\n\t"
+      "decl %%ecx\n\t"
+      "pushl (%%ebx,%%ecx,4)\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      "call *%%edx\n\t"
+      "movl %%esp, %%ecx\n\t"
+      "subl %%esi, %%ecx\n\t"
+      "movl %%edi, %%esp\n\t"
+      : "=a"(result), "=c"(change), "+d"(function)
+      : "b"(arguments), "c"(count)
+      : "esi", "edi", "memory", "cc");
+  *answer = result;
+  return change;
+}
+#endif
+
+class StdcallTwins : public testing::Test {
+ protected:
+  StdcallTwins() { directory_.install_stand_in(); }
+  WorkingDirectory directory_;
+};
+
+TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
+  const char* const arguments[] = {"91110000600037341L", "a b", "q\"uote\\", "\xE9"};
+  for (const QueryOperation& operation : kQueryOperations) {
+    void* const twin = export_address(twin_name(operation).c_str());
+    ASSERT_NE(twin, nullptr) << twin_name(operation);
+    const std::string expected = take_answer(call_cdecl(export_address(operation.name), arguments, operation.argument_count));
+    EXPECT_NE(expected.find(operation.name), std::string::npos) << expected;
+#if defined(__i386__) || defined(_M_IX86)
+    char* answer = nullptr;
+    EXPECT_EQ(stack_change_of_stdcall_call(twin, arguments, operation.argument_count, &answer), 0)
+        << twin_name(operation) << " does not remove its " << operation.argument_count << " arguments";
+    EXPECT_EQ(take_answer(answer), expected) << twin_name(operation);
+#else
+    // One calling convention: the twin is the same code.
+    EXPECT_EQ(twin, export_address(operation.name)) << twin_name(operation);
+    EXPECT_EQ(take_answer(call_cdecl(twin, arguments, operation.argument_count)), expected);
+#endif
+  }
+  EXPECT_FALSE(directory_.result_file_exists());
+  EXPECT_EQ(take_notices(), "");
+}
+
+}  // namespace
+}  // namespace tekvo::test
