@@ -11,11 +11,13 @@
 // character the code page cannot hold is an IllegalArgumentException, not a
 // silent '?'. The other takes the arguments' bytes as they are (without a
 // NUL; null is an empty argument) and returns the answer's bytes as the tool
-// wrote them, for example to read a tool that writes UTF-8:
+// wrote them, for example to read a tool that writes UTF-8 (id and year
+// being byte[]):
 //     new String(dll.get_nsrjbxx(id, year), StandardCharsets.UTF_8)
-// A null argument alone is (String) null or (byte[]) null. No Java default
-// charset takes part: kernel32 converts the text. Either way the DLL's block
-// is released with HeapFree on the process heap before the method returns.
+// A call whose arguments are all the literal null casts one of them, as in
+// get_nsrjbxx_ukey((String) null). No Java default charset takes part:
+// kernel32 converts the text. Either way the DLL's block is released with
+// HeapFree on the process heap before the method returns.
 //
 // A call blocks until the export tool has ended; the tool must be in the
 // current directory; calls in one working directory are served one after the
