@@ -3,7 +3,7 @@
 // code page, which is the one the DLL reads its arguments in. The Windows API
 // is stdcall on x86, hence StdCallLibrary. Wide text goes in and out as
 // UTF-16LE bytes, so that JNA's mapping of char (4 bytes outside Windows)
-// plays no part.
+// never applies.
 package tekvo;
 
 import com.sun.jna.Pointer;

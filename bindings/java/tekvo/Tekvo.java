@@ -15,7 +15,7 @@
 // being byte[]):
 //     new String(dll.get_nsrjbxx(id, year), StandardCharsets.UTF_8)
 // A call whose arguments are all the literal null casts one of them, as in
-// get_nsrjbxx_ukey((String) null). No Java default charset takes part:
+// get_nsrjbxx_ukey((String) null). No Java default charset is used:
 // kernel32 converts the text. Either way the DLL's block is released with
 // HeapFree on the process heap before the method returns.
 //
