@@ -37,6 +37,9 @@ list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
   bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
   examples/python/query_example.py)
+list(APPEND expected bindings/java/tekvo/Kernel32.java bindings/java/tekvo/Tekvo.java
+  bindings/java/tekvo/TekvoLibrary.java bindings/vba/TekvoDLL.bas examples/java/QueryExample.java
+  examples/vba/QueryExample.bas)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)

@@ -1,0 +1,37 @@
+# What the checks of the compiled bindings hold them against, written as
+# plain files for their checkers: the operation table, and the names in the
+# built DLL's export table as a host's loader finds them.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export-names.cmake)
+
+# Runs a command; the check fails when the command does.
+function(tekvo_check_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}")
+  endif()
+endfunction()
+
+# Writes the rows X(name, argument_count) of src/query_operations.h to <file>,
+# one "name argument_count" a line.
+function(tekvo_write_operations source_dir file)
+  file(READ ${source_dir}/src/query_operations.h table)
+  string(REGEX MATCHALL "X\\([a-z_]+, [0-9]+\\)" rows "${table}")
+  set(operations "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "X\\(([a-z_]+), ([0-9]+)\\)" "\\1 \\2\n" operation "${row}")
+    string(APPEND operations "${operation}")
+  endforeach()
+  file(WRITE ${file} "${operations}")
+endfunction()
+
+# Writes the export names of <dll>, read by <objdump>, to <file>, one a line.
+function(tekvo_write_export_names objdump dll file)
+  execute_process(COMMAND ${objdump} -p ${dll} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  tekvo_export_names("${headers}" names slots)
+  if(NOT status EQUAL 0 OR NOT names)
+    message(FATAL_ERROR "${objdump} shows no export names of ${dll}")
+  endif()
+  list(JOIN names "\n" exports)
+  file(WRITE ${file} "${exports}\n")
+endfunction()

@@ -1,0 +1,318 @@
+// Reads the compiled Java binding by reflection and holds it against the DLL:
+// TekvoLibrary is a plain (cdecl) JNA Library whose methods are exports of
+// the DLL with the table's argument counts, byte[] or Pointer arguments and a
+// Pointer result; Kernel32, stdcall, declares the release of the blocks and
+// the code page conversions with their Windows shapes, and no other native
+// library is declared; Tekvo has a String and a byte[] method for each export.
+// Then it drives Tekvo over stand-ins of the two libraries: each method calls
+// its own export with its arguments NUL-terminated, returns the answer up to
+// its NUL, and releases the block once, also when reading the answer fails.
+// Usage: java -cp jna.jar:CLASSES:. CheckDeclarations CLASSES OPERATIONS EXPORTS
+//   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
+import com.sun.jna.Library;
+import com.sun.jna.Memory;
+import com.sun.jna.Pointer;
+import com.sun.jna.ptr.IntByReference;
+import com.sun.jna.win32.StdCallLibrary;
+import java.io.IOException;
+import java.lang.reflect.Constructor;
+import java.lang.reflect.InvocationTargetException;
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
+import java.lang.reflect.Proxy;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashSet;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+
+public class CheckDeclarations {
+    private static final List<String> failures = new ArrayList<>();
+
+    private static void expect(boolean condition, String what) {
+        if (!condition) {
+            failures.add(what);
+        }
+    }
+
+    // The kernel32 functions the binding may declare, each with its only
+    // right shape: the result type, then the argument types.
+    private static final Map<String, List<Class<?>>> KERNEL32 = new LinkedHashMap<>();
+
+    static {
+        KERNEL32.put("GetProcessHeap", Arrays.asList(Pointer.class));
+        KERNEL32.put("HeapFree", Arrays.asList(boolean.class, Pointer.class, int.class, Pointer.class));
+        KERNEL32.put("GetCPInfoExW", Arrays.asList(boolean.class, int.class, int.class, byte[].class));
+        KERNEL32.put("WideCharToMultiByte", Arrays.asList(int.class, int.class, int.class, byte[].class, int.class,
+                byte[].class, int.class, Pointer.class, IntByReference.class));
+        KERNEL32.put("MultiByteToWideChar", Arrays.asList(int.class, int.class, int.class, byte[].class, int.class,
+                byte[].class, int.class));
+    }
+
+    public static void main(String[] args) throws Exception {
+        Path classes = Paths.get(args[0]);
+        Map<String, Integer> operations = new LinkedHashMap<>();
+        for (String line : Files.readAllLines(Paths.get(args[1]))) {
+            if (!line.isEmpty()) {
+                String[] row = line.split(" ");
+                operations.put(row[0], Integer.parseInt(row[1]));
+            }
+        }
+        Set<String> exports = Files.readAllLines(Paths.get(args[2])).stream()
+                .filter(line -> !line.isEmpty()).collect(Collectors.toSet());
+        expect(!operations.isEmpty(), "no operations in " + args[1]);
+
+        ClassLoader loader = CheckDeclarations.class.getClassLoader();
+        Class<?> library = Class.forName("tekvo.TekvoLibrary", false, loader);
+        Class<?> kernel32 = Class.forName("tekvo.Kernel32", false, loader);
+        Class<?> tekvo = Class.forName("tekvo.Tekvo", false, loader);
+        for (Class<?> type : compiledClasses(classes, loader)) {
+            if (type.isInterface() && Library.class.isAssignableFrom(type)) {
+                expect(type == library || type == kernel32, type.getName() + ": a native library other than "
+                        + "tekvo_DLL.dll and kernel32");
+            }
+        }
+
+        checkExports(library, operations, exports);
+        checkKernel32(kernel32);
+        checkWrappers(tekvo, operations);
+        if (failures.isEmpty()) {
+            driveWrappers(tekvo, library, kernel32, operations);
+        }
+
+        for (String failure : failures) {
+            System.out.println("FAILED " + failure);
+        }
+        System.out.println(operations.size() + " operations checked, " + failures.size() + " failures");
+        System.exit(failures.isEmpty() ? 0 : 1);
+    }
+
+    private static List<Class<?>> compiledClasses(Path classes, ClassLoader loader) throws IOException,
+            ClassNotFoundException {
+        List<Class<?>> types = new ArrayList<>();
+        try (Stream<Path> files = Files.walk(classes)) {
+            for (Path file : files.filter(f -> f.toString().endsWith(".class")).collect(Collectors.toList())) {
+                String name = classes.relativize(file).toString().replace(file.getFileSystem().getSeparator(), ".");
+                types.add(Class.forName(name.substring(0, name.length() - ".class".length()), false, loader));
+            }
+        }
+        return types;
+    }
+
+    // Each method an export of the DLL and an operation, declared once, with
+    // the table's argument count; cdecl: a plain Library, not StdCallLibrary.
+    private static void checkExports(Class<?> library, Map<String, Integer> operations, Set<String> exports) {
+        expect(library.isInterface() && Library.class.isAssignableFrom(library),
+                library.getName() + ": not an interface over com.sun.jna.Library");
+        expect(!StdCallLibrary.class.isAssignableFrom(library),
+                library.getName() + ": a StdCallLibrary, but the exports are cdecl");
+        Set<String> declared = new HashSet<>();
+        for (Method method : library.getDeclaredMethods()) {
+            String name = method.getName();
+            String where = library.getName() + "." + name;
+            expect(exports.contains(name), where + ": not an export of the DLL");
+            expect(operations.containsKey(name), where + ": not one of the operations");
+            expect(declared.add(name), where + ": declared twice");
+            Integer count = operations.get(name);
+            expect(count == null || method.getParameterCount() == count,
+                    where + ": " + method.getParameterCount() + " arguments, the export takes " + count);
+            for (Class<?> parameter : method.getParameterTypes()) {
+                expect(parameter == byte[].class || parameter == Pointer.class,
+                        where + ": an argument of " + parameter.getName() + ", not byte[] or Pointer");
+            }
+            expect(method.getReturnType() == Pointer.class,
+                    where + ": returns " + method.getReturnType().getName() + ", not Pointer");
+        }
+        for (String operation : operations.keySet()) {
+            expect(declared.contains(operation), operation + ": not declared in " + library.getName());
+        }
+    }
+
+    // stdcall, as the Windows API is on x86; only the known functions, each of
+    // its shape; the release of the blocks among them.
+    private static void checkKernel32(Class<?> kernel32) {
+        expect(StdCallLibrary.class.isAssignableFrom(kernel32), kernel32.getName() + ": not a StdCallLibrary");
+        Set<String> declared = new HashSet<>();
+        for (Method method : kernel32.getDeclaredMethods()) {
+            String where = kernel32.getName() + "." + method.getName();
+            List<Class<?>> shape = KERNEL32.get(method.getName());
+            expect(declared.add(method.getName()), where + ": declared twice");
+            if (shape == null) {
+                failures.add(where + ": not one of the kernel32 functions the binding needs");
+                continue;
+            }
+            List<Class<?>> found = new ArrayList<>();
+            found.add(method.getReturnType());
+            found.addAll(Arrays.asList(method.getParameterTypes()));
+            expect(found.equals(shape), where + ": " + found + ", not " + shape);
+        }
+        expect(declared.contains("GetProcessHeap") && declared.contains("HeapFree"),
+                kernel32.getName() + ": no GetProcessHeap and HeapFree to release the blocks");
+    }
+
+    // For each export, exactly two public methods of its name: String
+    // arguments to a String, and byte[] arguments to byte[]; and the loaders.
+    private static void checkWrappers(Class<?> tekvo, Map<String, Integer> operations) throws NoSuchMethodException {
+        expect(Modifier.isPublic(tekvo.getModifiers()), tekvo.getName() + ": not public");
+        for (Map.Entry<String, Integer> operation : operations.entrySet()) {
+            String name = operation.getKey();
+            List<Method> wrappers = Arrays.stream(tekvo.getMethods()).filter(m -> m.getName().equals(name))
+                    .collect(Collectors.toList());
+            expect(wrappers.size() == 2, tekvo.getName() + "." + name + ": " + wrappers.size()
+                    + " public methods, not 2");
+            for (Class<?> type : Arrays.asList(String.class, byte[].class)) {
+                Class<?>[] parameters = new Class<?>[operation.getValue()];
+                Arrays.fill(parameters, type);
+                String where = tekvo.getName() + "." + name + "(" + operation.getValue() + " " + type.getSimpleName()
+                        + ")";
+                try {
+                    Method wrapper = tekvo.getMethod(name, parameters);
+                    expect(wrapper.getReturnType() == type, where + ": returns " + wrapper.getReturnType().getName());
+                    expect(!Modifier.isStatic(wrapper.getModifiers()), where + ": static");
+                } catch (NoSuchMethodException missing) {
+                    failures.add(where + ": missing");
+                }
+            }
+        }
+        for (Class<?>[] parameters : Arrays.asList(new Class<?>[0], new Class<?>[] {String.class})) {
+            Method load = tekvo.getMethod("load", parameters);
+            expect(Modifier.isStatic(load.getModifiers()) && load.getReturnType() == tekvo,
+                    tekvo.getName() + ".load" + Arrays.toString(parameters) + ": not a static factory of Tekvo");
+        }
+    }
+
+    // The calls a stand-in library received, and the blocks released.
+    private static final List<String> called = new ArrayList<>();
+    private static final List<Object[]> passed = new ArrayList<>();
+    private static final List<Pointer> answered = new ArrayList<>();
+    private static final List<Pointer> released = new ArrayList<>();
+    private static final Pointer HEAP = Pointer.createConstant(0x10000);
+
+    private static byte[] answerOf(String name) {
+        return ("answer of " + name).getBytes(StandardCharsets.US_ASCII);
+    }
+
+    // A stand-in of the DLL: each export answers with a block that holds its
+    // answer, a NUL and more bytes after it.
+    private static Object standInLibrary(Class<?> library) {
+        return Proxy.newProxyInstance(library.getClassLoader(), new Class<?>[] {library}, (proxy, method, args) -> {
+            byte[] answer = answerOf(method.getName());
+            byte[] after = "\0after the NUL\0".getBytes(StandardCharsets.US_ASCII);
+            Memory block = new Memory(answer.length + after.length);
+            block.write(0, answer, 0, answer.length);
+            block.write(answer.length, after, 0, after.length);
+            called.add(method.getName());
+            passed.add(args == null ? new Object[0] : args.clone());
+            answered.add(block);
+            return block;
+        });
+    }
+
+    // A stand-in of kernel32 that records the releases, and whose every
+    // conversion fails.
+    private static Object standInKernel32(Class<?> kernel32) {
+        return Proxy.newProxyInstance(kernel32.getClassLoader(), new Class<?>[] {kernel32}, (proxy, method, args) -> {
+            switch (method.getName()) {
+                case "GetProcessHeap":
+                    return HEAP;
+                case "HeapFree":
+                    expect(HEAP.equals(args[0]) && Integer.valueOf(0).equals(args[1]),
+                            "HeapFree not called as HeapFree(GetProcessHeap(), 0, block)");
+                    released.add((Pointer) args[2]);
+                    return true;
+                case "MultiByteToWideChar":
+                    return 0;
+                default:
+                    failures.add("kernel32." + method.getName() + " called for null arguments");
+                    return method.getReturnType() == boolean.class ? (Object) false : (Object) 0;
+            }
+        });
+    }
+
+    private static Object call(Object dll, Method method, Object[] arguments) throws IllegalAccessException {
+        try {
+            return method.invoke(dll, arguments);
+        } catch (InvocationTargetException thrown) {
+            return thrown.getCause();
+        }
+    }
+
+    private static void expectOneRelease(String where) {
+        expect(answered.size() == 1 && released.size() == 1 && released.get(0).equals(answered.get(0)),
+                where + ": " + released.size() + " releases of the " + answered.size() + " blocks, not one of it");
+    }
+
+    private static void driveWrappers(Class<?> tekvo, Class<?> library, Class<?> kernel32,
+                                      Map<String, Integer> operations) throws Exception {
+        Constructor<?> constructor = tekvo.getDeclaredConstructor(library, kernel32);
+        constructor.setAccessible(true);
+        Object dll = constructor.newInstance(standInLibrary(library), standInKernel32(kernel32));
+        for (Map.Entry<String, Integer> operation : operations.entrySet()) {
+            String name = operation.getKey();
+            int count = operation.getValue();
+            Class<?>[] bytes = new Class<?>[count];
+            Arrays.fill(bytes, byte[].class);
+            Class<?>[] strings = new Class<?>[count];
+            Arrays.fill(strings, String.class);
+
+            // The bytes of a1 to a(n-1), and null for the last argument.
+            Object[] arguments = new Object[count];
+            for (int i = 0; i + 1 < count; ++i) {
+                arguments[i] = ("argument " + (i + 1)).getBytes(StandardCharsets.US_ASCII);
+            }
+            String where = name + "(byte[]...)";
+            clear();
+            Object answer = call(dll, tekvo.getMethod(name, bytes), arguments);
+            expect(called.equals(Arrays.asList(name)), where + ": called " + called);
+            expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name)),
+                    where + ": answered " + describe(answer));
+            for (int i = 0; i < count && called.size() == 1; ++i) {
+                Object got = passed.get(0)[i];
+                byte[] want = arguments[i] == null ? null : Arrays.copyOf((byte[]) arguments[i], ((byte[]) arguments[i]).length + 1);
+                expect(want == null ? got == null : got instanceof byte[] && Arrays.equals((byte[]) got, want),
+                        where + ": argument a" + (i + 1) + " reached the export as " + describe(got));
+            }
+            expectOneRelease(where);
+
+            // A NUL inside an argument is refused before any call.
+            Object[] withNul = arguments.clone();
+            withNul[0] = new byte[] {'a', 0, 'b'};
+            clear();
+            Object refused = call(dll, tekvo.getMethod(name, bytes), withNul);
+            expect(refused instanceof IllegalArgumentException && called.isEmpty(),
+                    where + ": a NUL byte in an argument gave " + describe(refused) + " after the calls " + called);
+
+            // Null Strings need no conversion; the answer's conversion fails,
+            // after the block is released.
+            where = name + "(String...)";
+            clear();
+            Object failed = call(dll, tekvo.getMethod(name, strings), new Object[count]);
+            expect(called.equals(Arrays.asList(name)) && Arrays.stream(passed.get(0)).allMatch(a -> a == null),
+                    where + ": null arguments did not reach " + name + " as null pointers");
+            expect(failed instanceof RuntimeException, where + ": a failed conversion gave " + describe(failed));
+            expectOneRelease(where);
+        }
+    }
+
+    private static void clear() {
+        called.clear();
+        passed.clear();
+        answered.clear();
+        released.clear();
+    }
+
+    private static String describe(Object value) {
+        if (value instanceof byte[]) {
+            return "\"" + new String((byte[]) value, StandardCharsets.ISO_8859_1).replace("\0", "\\0") + "\"";
+        }
+        return String.valueOf(value);
+    }
+}
