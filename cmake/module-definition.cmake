@@ -7,7 +7,7 @@
 # it from the exported name (--kill-at), and the import libraries map the
 # decorated name a host's compiler asks for to that undecorated export.
 # Elsewhere there is one calling convention, and a twin is a second name of
-# its export.
+# its export. After them, at 21 and 22, tekvo_set_wait_limit and its twin.
 # tekvo_write_module_definition(<output file> <i386: TRUE or FALSE>)
 function(tekvo_write_module_definition output i386)
   file(READ ${CMAKE_SOURCE_DIR}/src/query_operations.h table)
@@ -37,5 +37,13 @@ function(tekvo_write_module_definition output i386)
     string(APPEND stdcall "  ${twin} @${twin_ordinal}\n")
     math(EXPR ordinal "${ordinal} + 1")
   endforeach()
-  file(CONFIGURE OUTPUT ${output} CONTENT "LIBRARY tekvo_DLL.dll\nEXPORTS\n${cdecl}${stdcall}" @ONLY)
+  math(EXPR limit_ordinal "${ordinal} + ${twin_offset}")
+  math(EXPR limit_twin_ordinal "${limit_ordinal} + 1")
+  if(i386)
+    set(limit_twin "tekvo_set_wait_limit_stdcall@4")
+  else()
+    set(limit_twin "tekvo_set_wait_limit_stdcall = tekvo_set_wait_limit")
+  endif()
+  set(limit "  tekvo_set_wait_limit @${limit_ordinal}\n  ${limit_twin} @${limit_twin_ordinal}\n")
+  file(CONFIGURE OUTPUT ${output} CONTENT "LIBRARY tekvo_DLL.dll\nEXPORTS\n${cdecl}${stdcall}${limit}" @ONLY)
 endfunction()

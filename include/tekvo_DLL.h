@@ -15,22 +15,28 @@
  * the library never touches it again. Release it with
  *     HeapFree(GetProcessHeap(), 0, p);
  * (not free(), not delete[]: the block comes from the process's default heap).
- * In place of an answer a call may return one of two status texts:
+ * In place of an answer a call may return one of these status texts:
  *     {"code": "-2"}   the result file could not be opened (also when the
  *                      tool could not be started and left no file)
  *     {"code": "-3"}   the result file held no answer line
+ *     {"code": "-4"}   only with a wait limit (tekvo_set_wait_limit): the
+ *                      call did not get its turn, or its tool did not end,
+ *                      within the limit
  * Each comes with a notice on standard output, in GBK, ending in CR LF:
- * "文件打开失败！" with -2, "数据为空" with -3. Nothing else is written there.
+ * "文件打开失败！" with -2, "数据为空" with -3, "等待超时" with -4. Nothing
+ * else is written there. A status text that the tool itself wrote as its
+ * answer is passed on as it is, with no notice.
  * Out of memory: a call that cannot grow the block while it reads an answer
  * returns the last complete line it had read, or {"code": "-3"}; one whose
  * status text's block cannot be allocated returns a one-byte block holding the
  * empty text, released the same way; if not even that byte can be allocated,
  * the process is ended (a call never returns null).
  *
- * Blocking: a call returns only after the tool has ended; there is no time-out.
- * When the tool cannot be started, the call returns at once: the shell is
- * asked to show no message of its own, so a host without a person at the
- * screen (a service) is never left waiting on a dialog.
+ * Blocking: a call returns only after the tool has ended; by default there is
+ * no time-out (see tekvo_set_wait_limit). When the tool cannot be started, the
+ * call returns at once: the shell is asked to show no message and no security
+ * prompt of its own, so a host without a person at the screen (a service) is
+ * never left waiting on a dialog.
  *
  * One call at a time per working directory: calls share the result file
  * .\data\temp.log, so each call holds a lock that belongs to the current
@@ -101,6 +107,23 @@ TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_stdcall(const char* a1, const char* a2
 TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
 TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
 TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
+
+/* Sets the longest a call waits, in milliseconds, for the whole process, for
+ * the calls that begin after it; returns the limit that was in force. 0 means
+ * no limit, which is the default: a host that never calls it sees no change.
+ * With a limit, a call waits at most that long in all, first for its turn in
+ * its working directory, then for the tool:
+ *   - its turn not had in time: nothing is started and data	emp.log is left
+ *     alone (it belongs to the call whose turn it is); the call returns
+ *     {"code": "-4"} with its notice;
+ *   - the tool not ended in time: the call ends the tool's process and waits
+ *     until it is gone, deletes data	emp.log if the tool left one (half an
+ *     answer reaches neither this call nor the next), and returns
+ *     {"code": "-4"} with its notice.
+ * Safe to call from any thread at any time. Ordinal 21; its stdcall twin,
+ * tekvo_set_wait_limit_stdcall, is ordinal 22. */
+TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds);
+TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds);
 
 #ifdef __cplusplus
 }

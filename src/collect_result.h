@@ -12,11 +12,15 @@ namespace tekvo {
 // In-band status texts, returned in place of an answer.
 inline constexpr std::string_view kStatusCannotOpen = R"({"code": "-2"})";
 inline constexpr std::string_view kStatusNoAnswer = R"({"code": "-3"})";
+// Only with a wait limit (tekvo_set_wait_limit): the call did not get its
+// directory's lock, or its tool did not end, within the limit.
+inline constexpr std::string_view kStatusTimedOut = R"({"code": "-4"})";
 
-// Console notices, as GBK bytes: "文件打开失败！" and "数据为空".
+// Console notices, as GBK bytes: "文件打开失败！", "数据为空" and "等待超时".
 inline constexpr std::string_view kNoticeCannotOpen =
     "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC\xA3\xA1";
 inline constexpr std::string_view kNoticeNoAnswer = "\xCA\xFD\xBE\xDD\xCE\xAA\xBF\xD5";
+inline constexpr std::string_view kNoticeTimedOut = "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1";
 
 // Writes `notice` and CR LF to standard output. Once a write has failed, this
 // and every later notice of the process are dropped. Never reports a failure.

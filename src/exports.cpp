@@ -40,3 +40,12 @@
   TEKVO_DEFINE_TWIN(name, count)
 
 TEKVO_QUERY_OPERATIONS(TEKVO_DEFINE_EXPORTS)
+
+extern "C" TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds) {
+  return tekvo::set_wait_limit(milliseconds);
+}
+#if defined(__i386__) || defined(_M_IX86)
+extern "C" TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds) {
+  return tekvo::set_wait_limit(milliseconds);
+}
+#endif

@@ -1,5 +1,7 @@
 #include "run_query.h"
 
+#include <atomic>
+
 #include "collect_result.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
@@ -12,27 +14,49 @@ namespace {
 // the two quotes around the path, the blank after it and the NUL.
 constexpr std::size_t kCommandLineFrame = 2 + 1 + 1;
 
+// The wait limit of the process, in milliseconds; 0 for none.
+std::atomic<unsigned long> wait_limit{0};
+
 // Starts the tool, lowers its priority, raises the process's and the calling
-// thread's, and waits for the tool to end. The tool runs at the idle class so
-// that it does not take the machine from the host, and the host waits at the
-// highest priority so that it takes the answer as soon as the tool has ended.
-// A failed start is not reported: the result file decides the answer.
-void run_export_tool(const platform::CallDirectory& directory, const WideText& parameters) {
+// thread's, and waits for the tool to end, until `deadline` at the latest. The
+// tool runs at the idle class so that it takes no time from the host and the
+// machine's other work, and the host waits at the highest priority so that it
+// is run as soon as the tool has ended. A tool that does not end by the
+// deadline is ended, and false is returned. A failed start is not reported:
+// the result file decides the answer.
+bool run_export_tool(const platform::CallDirectory& directory, const WideText& parameters, std::uint64_t deadline) {
   const platform::Handle tool = platform::start_export_tool(directory, parameters.c_str(), parameters.size());
-  if (tool == platform::kNoHandle) return;
+  if (tool == platform::kNoHandle) return true;
   platform::lower_tool_priority(tool);
   platform::raise_process_priority();
   platform::raise_thread_priority();
-  platform::wait_for_tool(tool);
+  const bool ended = platform::wait_for_tool(tool, deadline);
+  if (!ended) platform::end_tool(tool);
   platform::close_tool(tool);
+  return ended;
+}
+
+char* timed_out_answer() {
+  write_notice(kNoticeTimedOut);
+  return make_answer_block(kStatusTimedOut);
 }
 
 }  // namespace
 
+unsigned long set_wait_limit(unsigned long milliseconds) noexcept { return wait_limit.exchange(milliseconds); }
+
 char* run_query(std::string_view operation_word, const char* const* arguments, std::size_t count) noexcept {
+  const unsigned long limit = wait_limit.load();
+  const std::uint64_t deadline = limit == 0 ? platform::kNoDeadline : platform::clock_milliseconds() + limit;
   platform::CallDirectory* const directory = platform::open_call_directory();
   if (directory == nullptr) return collect_result(nullptr);
-  platform::lock_call_directory(*directory);
+  // A call that does not get the lock in time starts nothing and leaves the
+  // result file alone: it belongs to the call that holds the lock.
+  if (!platform::lock_call_directory(*directory, deadline)) {
+    platform::close_call_directory(directory);
+    return timed_out_answer();
+  }
+  bool ended = true;
   {
     // Without the parameters (a command line past the limit, or no memory)
     // the tool cannot be started; the answer is then whatever the result file
@@ -43,8 +67,15 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     if (tool_path <= kCommandLineLimit - kCommandLineFrame &&
         compose_tool_parameters(operation_word, arguments, count, kCommandLineLimit - kCommandLineFrame - tool_path,
                                 parameters)) {
-      run_export_tool(*directory, parameters);
+      ended = run_export_tool(*directory, parameters, deadline);
     }
+  }
+  if (!ended) {
+    // What a tool that was ended left may be half an answer: it reaches
+    // neither this call nor the next.
+    platform::delete_result_file(*directory);
+    platform::close_call_directory(directory);
+    return timed_out_answer();
   }
   char* const answer = collect_result(directory);
   platform::close_call_directory(directory);

@@ -13,12 +13,20 @@ namespace tekvo {
 // quotes, a blank, the parameters and the NUL.
 inline constexpr std::size_t kCommandLineLimit = 32767;
 
+// Sets the longest a call that begins after it waits, for its directory's
+// lock and for its tool together, in milliseconds (0: without a limit, as
+// when it was never set), for the whole process; returns the limit that was
+// in force.
+unsigned long set_wait_limit(unsigned long milliseconds) noexcept;
+
 // The body of every export: the call works in the current directory as it
 // finds it, holds that directory's lock, composes the parameters, runs the
 // tool and collects its answer. Parameters that would make the command line
 // longer than the limit count as a failed start: the tool is not started, and
-// the answer is collected all the same. Never returns null. The block belongs
-// to the caller.
+// the answer is collected all the same. With a wait limit, a call that does
+// not get the lock in time, or whose tool does not end in time, answers the
+// status text {"code": "-4"} with its notice; the tool is then ended and its
+// result file deleted. Never returns null. The block belongs to the caller.
 char* run_query(std::string_view operation_word, const char* const* arguments, std::size_t count) noexcept;
 
 }  // namespace tekvo

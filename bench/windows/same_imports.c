@@ -39,7 +39,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   MultiByteToWideChar(CP_THREAD_ACP, 0, from, -1, wide, MAX_PATH);
   if (GetFileType(file) == FILE_TYPE_DISK) ReadFile(file, to, (DWORD)size, &count, NULL);
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), from, (DWORD)strlen(from), &count, NULL);
-  WaitForSingleObject(mutex, INFINITE);
+  WaitForSingleObject(mutex, (DWORD)GetTickCount64());
   ReleaseMutex(mutex);
   ShellExecuteExW(&start);
   SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);

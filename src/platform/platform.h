@@ -51,6 +51,14 @@ std::size_t thread_ansi_utf16_length(const char* narrow) noexcept;
 // terminator.
 std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept;
 
+// --- Time ----------------------------------------------------------------------
+
+// Milliseconds on a clock that never goes back, for the deadline of a call.
+std::uint64_t clock_milliseconds() noexcept;
+
+// The deadline of a call that waits without a time limit.
+inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+
 // --- The directory of a call -------------------------------------------------
 
 // The directory one call works in: the host's current directory, read once
@@ -72,11 +80,12 @@ void close_call_directory(CallDirectory* directory) noexcept;
 // the directory's lock from composing to the returned block: calls from the
 // threads of one process and from other processes in the same directory are
 // served one after the other, and calls in other directories are not held up.
-// Waits, without a time limit, for the lock and takes it. A lock left behind
-// by a thread or process that ended while it held it is taken over. When no
-// lock can be made, the call goes on without it; the lock goes with
-// close_call_directory.
-void lock_call_directory(CallDirectory& directory) noexcept;
+// Waits for the lock until `deadline` at the latest (kNoDeadline: without a
+// time limit) and takes it. A lock left behind by a thread or process that
+// ended while it held it is taken over. When no lock can be made, the call
+// goes on without it. False when the deadline came first: then nothing of the
+// lock is held. The lock goes with close_call_directory.
+bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept;
 
 // --- The export tool ---------------------------------------------------------
 
@@ -95,8 +104,12 @@ void lower_tool_priority(Handle tool) noexcept;
 void raise_process_priority() noexcept;
 void raise_thread_priority() noexcept;
 
-// Waits without a time limit for the tool to end.
-void wait_for_tool(Handle tool) noexcept;
+// Waits for the tool to end, until `deadline` at the latest (kNoDeadline:
+// without a time limit). False when the deadline came first.
+bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept;
+
+// Ends the tool's process and waits until it is gone.
+void end_tool(Handle tool) noexcept;
 
 // Releases the tool's process handle.
 void close_tool(Handle tool) noexcept;

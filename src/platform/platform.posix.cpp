@@ -82,11 +82,34 @@ void close_call_directory(CallDirectory* directory) noexcept {
   std::free(directory);
 }
 
+std::uint64_t clock_milliseconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+namespace {
+
+// How long a wait with a deadline sleeps between two looks: POSIX has no wait
+// with a time limit for a lock or a child process.
+void pause_a_little() {
+  const timespec pause{0, 5 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
 // An flock on the call's own descriptor of the directory: threads of one
 // process wait for each other as processes do, and the lock goes with the
 // descriptor when its process ends.
-void lock_call_directory(CallDirectory& directory) noexcept {
-  while (flock(directory.descriptor, LOCK_EX) != 0 && errno == EINTR) {
+bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
+  const int mode = deadline == kNoDeadline ? LOCK_EX : LOCK_EX | LOCK_NB;
+  for (;;) {
+    if (flock(directory.descriptor, mode) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (clock_milliseconds() >= deadline) return false;
+    pause_a_little();
   }
 }
 
@@ -221,10 +244,22 @@ void lower_tool_priority(Handle tool) noexcept { setpriority(PRIO_PROCESS, stati
 void raise_process_priority() noexcept {}
 void raise_thread_priority() noexcept {}
 
-void wait_for_tool(Handle tool) noexcept {
-  int status = 0;
-  while (waitpid(static_cast<pid_t>(tool), &status, 0) < 0 && errno == EINTR) {
+bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
+  const int options = deadline == kNoDeadline ? 0 : WNOHANG;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(static_cast<pid_t>(tool), &status, options);
+    if (ended == static_cast<pid_t>(tool) || (ended < 0 && errno != EINTR)) return true;
+    if (ended == 0) {
+      if (clock_milliseconds() >= deadline) return false;
+      pause_a_little();
+    }
   }
+}
+
+void end_tool(Handle tool) noexcept {
+  kill(static_cast<pid_t>(tool), SIGKILL);
+  wait_for_tool(tool, kNoDeadline);
 }
 
 // A process id holds nothing to release once the process has been waited for.

@@ -48,6 +48,14 @@ bool starts_with(const wchar_t* text, std::size_t length, const wchar_t* start) 
 }
 
 HANDLE as_windows_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The milliseconds a wait may take to reach `deadline`: INFINITE for none.
+DWORD wait_until(std::uint64_t deadline) {
+  if (deadline == kNoDeadline) return INFINITE;
+  const std::uint64_t now = clock_milliseconds();
+  if (deadline <= now) return 0;
+  return deadline - now >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(deadline - now);
+}
 Handle as_handle(HANDLE handle) {
   return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
 }
@@ -144,6 +152,8 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   }
   return true;
 }
+
+std::uint64_t clock_milliseconds() noexcept { return GetTickCount64(); }
 
 void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 
@@ -283,9 +293,9 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
 // for each other. Each is asked only for the access that waiting and releasing
 // need, which the security of a mutex made by another user grants more often
 // than all access.
-void lock_call_directory(CallDirectory& directory) noexcept {
+bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
   std::uint64_t hash = 0;
-  if (!directory_lock_hash(directory.path, hash)) return;
+  if (!directory_lock_hash(directory.path, hash)) return true;
   const wchar_t* const name_spaces[] = {L"Local\\", L"Global\\"};
   std::size_t taken = 0;
   for (const wchar_t* name_space : name_spaces) {
@@ -294,13 +304,23 @@ void lock_call_directory(CallDirectory& directory) noexcept {
     const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     if (mutex == nullptr) continue;
     // An abandoned mutex is handed over to the waiter: the next call runs.
-    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    const DWORD waited = WaitForSingleObject(mutex, wait_until(deadline));
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
       directory.locks[taken++] = mutex;
-    } else {
-      CloseHandle(mutex);
+      continue;
+    }
+    CloseHandle(mutex);
+    if (waited == WAIT_TIMEOUT) {
+      // The lock of the session is given back too: the call does not run.
+      while (taken > 0) {
+        ReleaseMutex(directory.locks[--taken]);
+        CloseHandle(directory.locks[taken]);
+        directory.locks[taken] = nullptr;
+      }
+      return false;
     }
   }
+  return true;
 }
 
 std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
@@ -318,7 +338,14 @@ void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), R
 
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
-void wait_for_tool(Handle tool) noexcept { WaitForSingleObject(as_windows_handle(tool), INFINITE); }
+bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
+  return WaitForSingleObject(as_windows_handle(tool), wait_until(deadline)) != WAIT_TIMEOUT;
+}
+
+void end_tool(Handle tool) noexcept {
+  TerminateProcess(as_windows_handle(tool), ERROR_TIMEOUT);
+  WaitForSingleObject(as_windows_handle(tool), INFINITE);
+}
 
 void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
 

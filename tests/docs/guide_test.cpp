@@ -70,13 +70,13 @@ TEST(Guide, NamesExactlyTheExportsOfTheHeader) {
 TEST(Guide, GivesExactlyTheStatusTextsOfTheHeader) {
   const std::regex status(R"(\{"code": "-[0-9]+"\})");
   const std::set<std::string> in_header = matches(header(), status);
-  EXPECT_EQ(in_header.size(), 2u);
+  EXPECT_EQ(in_header.size(), 3u);
   EXPECT_EQ(matches(guide(), status), in_header);
 }
 
 TEST(Guide, GivesExactlyTheNoticesOfTheHeader) {
   const std::set<std::string> in_header = chinese_texts_quoted_in(header(), '"');
-  EXPECT_EQ(in_header.size(), 2u);
+  EXPECT_EQ(in_header.size(), 3u);
   EXPECT_EQ(chinese_texts_quoted_in(guide(), '`'), in_header);
 }
 

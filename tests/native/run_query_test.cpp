@@ -85,6 +85,54 @@ TEST(RunQuery, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
   EXPECT_EQ(read_file(second.path() / "data" / "temp.log"), "left in second\n");
 }
 
+// With a wait limit, a tool that does not end in time is ended, and the call
+// answers {"code": "-4"} with its notice; without one, or within it, the
+// tool's answer comes back as always.
+TEST(RunQuery, AWaitLimitEndsAToolThatRunsTooLong) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey delay 600000\nget_fpjcxx_ukey delay 300\n";
+  StandardOutputCapture output;
+  EXPECT_EQ(tekvo_set_wait_limit(400), 0u);
+  const auto start = std::chrono::steady_clock::now();
+  char* answer = get_nsrjbxx_ukey("x");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(answer, R"({"code": "-4"})");
+  std::free(answer);
+  EXPECT_GE(took, std::chrono::milliseconds(380));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  answer = get_fpjcxx_ukey("a", "b", "c");
+  EXPECT_STREQ(answer, R"({"operation": "get_fpjcxx_ukey", "arguments": ["a", "b", "c"]})");
+  std::free(answer);
+  EXPECT_EQ(tekvo_set_wait_limit(0), 400u);
+  EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
+  EXPECT_FALSE(directory.result_file_exists());
+}
+
+// A call that does not get its directory's lock within its limit starts
+// nothing and leaves the result file to the call that holds the lock.
+TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx delay 1500\n";
+  std::string first;
+  std::thread holder([&] {
+    char* answer = get_nsrjbxx("holder", "x");
+    first = answer;
+    std::free(answer);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tekvo_set_wait_limit(300);
+  StandardOutputCapture output;
+  char* answer = get_nsrjbxx_ukey("limited");
+  tekvo_set_wait_limit(0);
+  EXPECT_STREQ(answer, R"({"code": "-4"})");
+  std::free(answer);
+  holder.join();
+  EXPECT_EQ(first, R"({"operation": "get_nsrjbxx", "arguments": ["holder", "x"]})");
+  EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
+}
+
 // `threads` threads making `calls` calls each with tokens of their own;
 // returns how many answers were not their own call's echo.
 int calls_not_answered_as_their_own(const std::string& tag, int threads, int calls) {

@@ -18,6 +18,10 @@
 #include "windows_test_support.h"
 
 namespace tekvo::test {
+
+// In wait_limit_test.cpp.
+bool a_limited_call_that_waits_for_the_lock();
+
 namespace {
 
 // Any failed check ends the child with a message and a non-zero exit code.
@@ -100,6 +104,7 @@ int run_child_scenario(const std::string& scenario) {
       {"notices_to_a_pipe_without_reader", notices_to_a_pipe_without_reader},
       {"notices_without_standard_output", notices_without_standard_output},
       {"notices_keep_to_the_output_of_the_load", notices_keep_to_the_output_of_the_load},
+      {"a_limited_call_that_waits_for_the_lock", a_limited_call_that_waits_for_the_lock},
   };
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {

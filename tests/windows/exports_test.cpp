@@ -18,8 +18,8 @@ namespace tekvo::test {
 namespace {
 
 // The ten at ordinals 1 to 10, their stdcall twins at 11 to 20 in the same
-// order, and nothing after them.
-TEST(Exports, NamesAndOrdinalsAgreeForAllTwenty) {
+// order, the wait limit and its twin at 21 and 22, and nothing after them.
+TEST(Exports, NamesAndOrdinalsAgreeForAllTwentyTwo) {
   const auto by_ordinal = [](unsigned ordinal) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(ordinal)));
   };
@@ -30,7 +30,10 @@ TEST(Exports, NamesAndOrdinalsAgreeForAllTwenty) {
     EXPECT_NE(export_address(twin.c_str()), nullptr) << twin;
     EXPECT_EQ(export_address(twin.c_str()), by_ordinal(row.ordinal + 10)) << twin << " is not ordinal " << row.ordinal + 10;
   }
-  EXPECT_EQ(by_ordinal(21), nullptr);
+  EXPECT_EQ(export_address("tekvo_set_wait_limit"), by_ordinal(21));
+  EXPECT_EQ(export_address("tekvo_set_wait_limit_stdcall"), by_ordinal(22));
+  EXPECT_NE(by_ordinal(22), nullptr);
+  EXPECT_EQ(by_ordinal(23), nullptr);
 }
 
 #if defined(__i386__) || defined(_M_IX86)

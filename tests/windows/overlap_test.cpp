@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cwctype>
 #include <fstream>
@@ -212,6 +213,54 @@ TEST(Overlap, EveryThreadOfOneHostGetsItsOwnAnswers) {
   EXPECT_EQ(results.wrong, 0) << results.first_wrong;
   EXPECT_EQ(hex_of(take_notices()), "") << "no status text was given";
   EXPECT_FALSE(directory.result_file_exists());
+}
+
+// Calls that begin while a wait limit is set and calls that begin while none
+// is, on several threads of one host in one directory: each gets its own
+// answer or {"code": "-4"}, never another call's.
+TEST(Overlap, CallsWithAndWithoutAWaitLimitEachGetTheirOwnAnswerOrGiveUp) {
+  WorkingDirectory directory;
+  directory.install_token_tool();
+  using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
+  const auto set_wait_limit = reinterpret_cast<SetWaitLimit>(export_address("tekvo_set_wait_limit"));
+  std::atomic<bool> done{false};
+  std::thread toggler([&] {
+    for (unsigned long round = 0; !done; ++round) {
+      set_wait_limit(round % 2 == 0 ? 40 : 0);
+      Sleep(15);
+    }
+    set_wait_limit(0);
+  });
+  std::vector<int> wrong(8);
+  std::vector<int> timed_out(8);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 8; ++t) {
+    workers.emplace_back([&, t] {
+      for (int c = 0; c < 20; ++c) {
+        const std::string token = "limit-" + std::to_string(t) + "-" + std::to_string(c);
+        const std::string answer = token_call(token, 20);
+        if (answer == R"({"code": "-4"})") {
+          ++timed_out[static_cast<std::size_t>(t)];
+        } else if (answer != token) {
+          ++wrong[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  done = true;
+  toggler.join();
+  int all_wrong = 0;
+  int all_timed_out = 0;
+  for (int t = 0; t < 8; ++t) {
+    all_wrong += wrong[static_cast<std::size_t>(t)];
+    all_timed_out += timed_out[static_cast<std::size_t>(t)];
+  }
+  EXPECT_EQ(all_wrong, 0) << "calls got another call's answer";
+  EXPECT_GT(all_timed_out, 0) << "no call met a limit: the test shows nothing";
+  EXPECT_LT(all_timed_out, 160) << "no call ran without a limit: the test shows nothing";
+  take_notices();
+  remove_late_answer(directory);
 }
 
 TEST(Overlap, EveryHostInOneDirectoryGetsItsOwnAnswers) {

@@ -10,6 +10,7 @@
 //   current_directory HEX
 //   show_window N          STARTUPINFO.wShowWindow, or -1 without STARTF_USESHOWWINDOW
 //   priority_class N       its own priority class, once the library has lowered it
+//   process_id N           its process id, for a test that it was ended
 //
 // Script (probe_script.txt, optional, one command per line, run in order):
 //   delay_ms N       sleep N milliseconds
@@ -80,6 +81,7 @@ void write_record(int argc, wchar_t** argv) {
   record << "show_window "
          << ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? static_cast<int>(startup.wShowWindow) : -1) << '\n';
   record << "priority_class " << priority_class_once_lowered() << '\n';
+  record << "process_id " << GetCurrentProcessId() << '\n';
   std::ofstream("probe_record.txt", std::ios::binary) << record.str();
 }
 

@@ -96,5 +96,22 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
   EXPECT_EQ(take_notices(), "");
 }
 
+TEST_F(StdcallTwins, TheWaitLimitsTwinSetsTheSameLimit) {
+  using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
+  using SetWaitLimitStdcall = unsigned long(__stdcall*)(unsigned long);
+  const auto cdecl_export = reinterpret_cast<SetWaitLimit>(export_address("tekvo_set_wait_limit"));
+  const auto twin = reinterpret_cast<SetWaitLimitStdcall>(export_address("tekvo_set_wait_limit_stdcall"));
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin(1234), 0u);
+  EXPECT_EQ(cdecl_export(0), 1234u);
+#if defined(__i386__) || defined(_M_IX86)
+  const char* limit = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(777));
+  char* returned = nullptr;
+  EXPECT_EQ(stack_change_of_stdcall_call(reinterpret_cast<void*>(twin), &limit, 1, &returned), 0);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(returned), 0u);
+  EXPECT_EQ(cdecl_export(0), 777u);
+#endif
+}
+
 }  // namespace
 }  // namespace tekvo::test

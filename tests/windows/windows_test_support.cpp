@@ -200,6 +200,10 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
       input >> record.priority_class;
       continue;
     }
+    if (key == "process_id") {
+      input >> record.process_id;
+      continue;
+    }
     // An empty text has no hex digits: the value is the rest of the line.
     std::getline(input, value);
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);

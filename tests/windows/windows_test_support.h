@@ -53,6 +53,7 @@ struct ProbeRecord {
   std::u16string current_directory;
   int show_window = -2;
   unsigned long priority_class = 0;
+  unsigned long process_id = 0;
 };
 
 // A fresh directory, made the current one for the lifetime of the object.
