@@ -190,6 +190,18 @@ std::string dll_headers_of_the_other_bitness() {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// A path as --check prints it into a file: in the ANSI code page, with '?'
+// for each character that has no counterpart there (a build tree may lie in
+// a folder with a Chinese name).
+std::string as_printed(const fs::path& path) {
+  const std::wstring text = path.wstring();
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string printed(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, printed.data(), size, nullptr, nullptr);
+  return printed;
+}
+
 struct SetupCase {
   const char* name;
   std::function<void(const WorkingDirectory&)> arrange;
@@ -231,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckSetup,
     testing::Values(
         SetupCase{"good", install_stand_in_with_data, {},
-                  {(binary_directory() / L"tekvo_DLL.dll").string() + ", version ", bitness() + ", as this tekvo_query",
+                  {as_printed(binary_directory() / L"tekvo_DLL.dll") + ", version ", bitness() + ", as this tekvo_query",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt", "no problem found"}},
