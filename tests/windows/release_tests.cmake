@@ -4,6 +4,12 @@ target_link_libraries(stand_in_answers_test PRIVATE tekvo_DLL tekvo_windows_test
 add_dependencies(stand_in_answers_test tekvo_exp_cmd)
 add_test(NAME stand_in_answers COMMAND stand_in_answers_test)
 set_tests_properties(stand_in_answers PROPERTIES FIXTURES_REQUIRED wine)
+# The stand-in's usage, asked for in a directory of its own.
+add_test(NAME stand_in_help
+  COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
+          -DTOOL=$<TARGET_FILE:tekvo_exp_cmd> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/stand_in_help.work
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_stand_in_help.cmake)
+set_tests_properties(stand_in_help PROPERTIES FIXTURES_REQUIRED wine)
 
 # The version resource, read back from the DLL beside the test program.
 add_executable(version_resource_test version_resource_test.cpp)
