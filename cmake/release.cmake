@@ -43,8 +43,10 @@ install(TARGETS tekvo_query RUNTIME DESTINATION .)
 install(TARGETS tekvo_exp_cmd RUNTIME DESTINATION stand-in)
 install(FILES include/tekvo_DLL.h DESTINATION include)
 install(FILES ${TEKVO_MODULE_DEFINITION} DESTINATION lib)
+install(FILES tools/stand_in/README.md DESTINATION stand-in)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
-install(FILES README.md CHANGELOG.md LICENSE DESTINATION .)
+install(FILES examples/cpp/query_example.cpp DESTINATION examples/cpp)
+install(FILES CHANGELOG.md LICENSE DESTINATION .)
 install(FILES docs/zh-CN/README.md DESTINATION docs/zh-CN)
 # The bindings for C++, Pascal, C#, Python, Java and VBA, and their examples.
 install(FILES include/tekvo_DLL.hpp DESTINATION include)
@@ -69,9 +71,38 @@ install(FILES cmake/tekvo_DLLConfig.cmake ${CMAKE_BINARY_DIR}/tekvo_DLLConfigVer
   DESTINATION lib/cmake/tekvo_DLL)
 install(FILES examples/cmake/CMakeLists.txt DESTINATION examples/cmake)
 
+# The package's own README.md, for integrators: the source tree's is for its
+# developers. It names this package's bitness, files and compilers, and the
+# commands in it run as written from the unpacked folder (the package_readme
+# and cmake_package tests run them). Beside the CMake package, a MinGW
+# toolchain file for each bitness.
+# Each target: processor (the triplet's first part)|bits|package|MSVC's platform|CMake's -A platform.
+set(TEKVO_PACKAGE_TARGETS "i686|32|win32|x86|Win32" "x86_64|64|win64|x64|x64")
+foreach(target IN LISTS TEKVO_PACKAGE_TARGETS)
+  string(REPLACE "|" ";" target "${target}")
+  list(GET target 0 TEKVO_TOOLCHAIN_PROCESSOR)
+  list(GET target 1 TEKVO_TOOLCHAIN_BITS)
+  list(GET target 2 TEKVO_TOOLCHAIN_ARCHITECTURE)
+  set(TEKVO_TOOLCHAIN_TRIPLET ${TEKVO_TOOLCHAIN_PROCESSOR}-w64-mingw32)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/package-toolchain.cmake.in
+    ${CMAKE_BINARY_DIR}/package/toolchain-${TEKVO_TOOLCHAIN_TRIPLET}.cmake @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/package/toolchain-${TEKVO_TOOLCHAIN_TRIPLET}.cmake DESTINATION lib/cmake/tekvo_DLL)
+  if(TEKVO_TOOLCHAIN_ARCHITECTURE STREQUAL TEKVO_ARCHITECTURE)
+    set(TEKVO_PACKAGE_BITS ${TEKVO_TOOLCHAIN_BITS})
+    set(TEKVO_PACKAGE_TRIPLET ${TEKVO_TOOLCHAIN_TRIPLET})
+    list(GET target 3 TEKVO_PACKAGE_MSVC_PLATFORM)
+    list(GET target 4 TEKVO_PACKAGE_CMAKE_PLATFORM)
+  else()
+    set(TEKVO_OTHER_BITS ${TEKVO_TOOLCHAIN_BITS})
+    set(TEKVO_OTHER_ARCHITECTURE ${TEKVO_TOOLCHAIN_ARCHITECTURE})
+  endif()
+endforeach()
+set(TEKVO_PACKAGE_FILE_NAME tekvo_DLL-${PROJECT_VERSION}-${TEKVO_ARCHITECTURE})
+configure_file(${CMAKE_SOURCE_DIR}/docs/package/README.md.in ${CMAKE_BINARY_DIR}/package/README.md @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/package/README.md DESTINATION .)
+
 # How cmake/package.cmake finds this build tree (scripts/package.sh and the
 # release_package test run it).
-set(TEKVO_PACKAGE_FILE_NAME tekvo_DLL-${PROJECT_VERSION}-${TEKVO_ARCHITECTURE})
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tekvo_package.cmake @ONLY CONTENT [[
 set(TEKVO_BUILD_DIRECTORY "@CMAKE_BINARY_DIR@")
 set(TEKVO_PACKAGE_NAME "@TEKVO_PACKAGE_FILE_NAME@")

@@ -2,7 +2,9 @@
 # Builds the release twice with scripts/package.sh, from copies of the tracked
 # files in two directories of different path lengths, one after the other,
 # under different umasks and time zones, and checks that both out/
-# directories hold the same files with the same bytes.
+# directories hold the same files with the same bytes. The second directory's
+# path holds blanks and Chinese characters, as a Windows user's folders often
+# do, so that the build and the release are held to work there too.
 # Usage: scripts/check-reproducible.sh     (TEKVO_JOBS sets the builds' parallelism)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,7 @@ export SOURCE_DATE_EPOCH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 first=$work/a
-second=$work/a-longer-directory/of-the-second-copy
+second="$work/a b/工作 目录/of the second copy"
 for copy in "$first" "$second"; do
   mkdir -p "$copy"
   git ls-files -z | tar -c --null -T - | tar -x -C "$copy"

@@ -13,9 +13,11 @@ cmake --preset native >/dev/null
 cmake --preset win32 >/dev/null
 
 # The sources of a compile database that lie under src/ or tools/, once each
-# (CMake writes one absolute "file" per entry and line).
+# (CMake writes one absolute "file" per entry and line). The checkout's path
+# goes into the pattern with sed's special characters escaped.
+root_pattern=$(printf '%s\n' "$PWD" | sed 's/[][\\.*^$,]/\\&/g')
 sources_of() {
-  sed -n 's,^ *"file": "'"$PWD"'/\(\(src\|tools\)/[^"]*\)".*,\1,p' "$1" | awk '!seen[$0]++'
+  sed -n 's,^ *"file": "'"$root_pattern"'/\(\(src\|tools\)/[^"]*\)".*,\1,p' "$1" | awk '!seen[$0]++'
 }
 
 # clang reads the mingw-w64 C++ headers from where the cross g++ finds them.

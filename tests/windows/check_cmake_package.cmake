@@ -1,15 +1,15 @@
 # Uses the CMake package of a release ZIP as a consumer does, unpacked in a
 # directory of its own and found through CMAKE_PREFIX_PATH: find_package takes
-# it only for the same major version and pointer size, and the example project
-# in the ZIP, configured with the build's toolchain, builds and runs under Wine
-# with the package's stand-in tool.
+# it only for the same major version and pointer size. The example project in
+# the ZIP, configured and built with the commands of the ZIP's README (with
+# the package's own toolchain file), runs under Wine with the package's
+# stand-in tool.
 # Usage: cmake -DARCHIVE=<zip> -DPACKAGE=<top directory> -DVERSION=<x.y.z> -DPOINTER_SIZE=4|8
-#              -DWORK=... -DGENERATOR=... -DTOOLCHAIN_FILE=... -DRUN=<run_in_fresh_directory.sh>
+#              -DWORK=... -DRUN=<run_in_fresh_directory.sh>
 #              -DWINEPREFIX=... -DANSWER=<regular expression of the output> -P check_cmake_package.cmake
 cmake_minimum_required(VERSION 3.25)
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ARCHIVE} WORKING_DIRECTORY ${WORK} COMMAND_ERROR_IS_FATAL ANY)
+include(${CMAKE_CURRENT_LIST_DIR}/package_readme.cmake)
+tekvo_unpack_package(${ARCHIVE} ${WORK})
 set(root ${WORK}/${PACKAGE})
 
 # find_package requests, each from a project without languages, which is
@@ -46,22 +46,20 @@ foreach(request IN LISTS requests)
   message(STATUS "${case}: ${expected}")
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${root}/examples/cmake -B ${WORK}/example -G ${GENERATOR}
-    -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_PREFIX_PATH=${root} -DCMAKE_BUILD_TYPE=Release
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the example project does not configure:\n${output}")
+# The README's commands: the package's toolchain file, and the package named
+# by tekvo_DLL_DIR, since that toolchain lets find_package look only under the
+# target's root.
+tekvo_run_readme_blocks(${root}/README.md ${root} output cmake-example)
+tekvo_readme_block(${root}/README.md cmake-example commands)
+if(NOT commands MATCHES " -B ([^ \n]+)")
+  message(FATAL_ERROR "the README's CMake commands name no build tree:\n${commands}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/example
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the example project does not build:\n${output}")
-endif()
+set(example ${root}/${CMAKE_MATCH_1})
 
 # The program beside the DLL that its build copied there, started in a
 # directory that holds the tool.
 execute_process(COMMAND ${RUN} ${WINEPREFIX} ${WORK}/run ${root}/stand-in/tekvo_exp_cmd.exe
-    ${WORK}/example/query_example.exe
+    ${example}/query_example.exe
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT output MATCHES "${ANSWER}")
   message(FATAL_ERROR "the example answers (status ${status})\n${output}${errors}")

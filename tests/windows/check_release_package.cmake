@@ -23,12 +23,15 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "(^$|/$)")
 list(SORT entries)
 
-# The CMake package and the example project that uses it; then the DLL, its
-# header, import libraries and tools.
+# The CMake package, with a MinGW toolchain file for each bitness, and the
+# example project that uses it; then the DLL, its header, import libraries and
+# tools.
 set(expected
   examples/cmake/CMakeLists.txt
   lib/cmake/tekvo_DLL/tekvo_DLLConfig.cmake
-  lib/cmake/tekvo_DLL/tekvo_DLLConfigVersion.cmake)
+  lib/cmake/tekvo_DLL/tekvo_DLLConfigVersion.cmake
+  lib/cmake/tekvo_DLL/toolchain-i686-w64-mingw32.cmake
+  lib/cmake/tekvo_DLL/toolchain-x86_64-w64-mingw32.cmake)
 list(APPEND expected
   LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
@@ -40,6 +43,8 @@ list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings
 list(APPEND expected bindings/java/tekvo/Kernel32.java bindings/java/tekvo/Tekvo.java
   bindings/java/tekvo/TekvoLibrary.java bindings/vba/TekvoDLL.bas examples/java/QueryExample.java
   examples/vba/QueryExample.bas)
+# The C++ example, and the stand-in's description.
+list(APPEND expected examples/cpp/query_example.cpp stand-in/README.md)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)

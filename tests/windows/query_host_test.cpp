@@ -190,6 +190,21 @@ std::string dll_headers_of_the_other_bitness() {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// A path as --check prints it into a file: in the ANSI code page, with '?'
+// for each character that has no counterpart there (a build tree may lie in
+// a folder with a Chinese name).
+std::string as_printed(const fs::path& path) {
+  const std::wstring text = path.wstring();
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string printed(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, printed.data(), size, nullptr, nullptr);
+  return printed;
+}
+
+// In a finding, this stands for the working directory, which each run makes anew.
+const std::string kWorkingDirectory = "<working directory>";
+
 struct SetupCase {
   const char* name;
   std::function<void(const WorkingDirectory&)> arrange;
@@ -220,7 +235,12 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
   for (const char* point : kCheckPoints) expected.emplace_back(point, c.problems.count(point) ? "problem" : "ok");
   EXPECT_EQ(marks_of(run.output), expected) << run.output;
   EXPECT_EQ(run.exit_code, c.problems.empty() ? 0u : 1u) << run.output;
-  for (const std::string& finding : c.findings) EXPECT_NE(run.output.find(finding), std::string::npos) << finding;
+  for (std::string finding : c.findings) {
+    for (std::size_t at; (at = finding.find(kWorkingDirectory)) != std::string::npos;) {
+      finding.replace(at, kWorkingDirectory.size(), as_printed(directory.path()));
+    }
+    EXPECT_NE(run.output.find(finding), std::string::npos) << finding;
+  }
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(tree_of(directory.path()), before);
 }
@@ -231,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckSetup,
     testing::Values(
         SetupCase{"good", install_stand_in_with_data, {},
-                  {(binary_directory() / L"tekvo_DLL.dll").string() + ", version ", bitness() + ", as this tekvo_query",
+                  {as_printed(binary_directory() / L"tekvo_DLL.dll") + ", version ", bitness() + ", as this tekvo_query",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt", "no problem found"}},
@@ -239,6 +259,23 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
                   {"tool"},
                   {".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen, "1 problem found"}},
+        // Run from the package, which has the stand-in in a folder stand-in
+        // beside tekvo_query.exe, --check offers it for a trial call.
+        SetupCase{"no_tool_but_the_packages_stand_in",
+                  [](const WorkingDirectory& d) {
+                    fs::create_directories(d.path() / L"data");
+                    fs::create_directories(d.path() / L"host" / L"stand-in");
+                    fs::copy_file(query_host(), d.path() / L"host" / L"tekvo_query.exe");
+                    fs::copy_file(binary_directory() / L"tekvo_DLL.dll", d.path() / L"host" / L"tekvo_DLL.dll");
+                    fs::copy_file(binary_directory() / L"tekvo_exp_cmd.exe",
+                                  d.path() / L"host" / L"stand-in" / L"tekvo_exp_cmd.exe");
+                  },
+                  {"tool"},
+                  {".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen,
+                   "To try a call without the export tool, copy the stand-in " + kWorkingDirectory +
+                       "\\host\\stand-in\\tekvo_exp_cmd.exe into " + kWorkingDirectory + ": "},
+                  OutputTo::file,
+                  true},
         SetupCase{"tool_that_is_not_a_windows_program",
                   [](const WorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");

@@ -4,6 +4,12 @@ target_link_libraries(stand_in_answers_test PRIVATE tekvo_DLL tekvo_windows_test
 add_dependencies(stand_in_answers_test tekvo_exp_cmd)
 add_test(NAME stand_in_answers COMMAND stand_in_answers_test)
 set_tests_properties(stand_in_answers PROPERTIES FIXTURES_REQUIRED wine)
+# The stand-in's usage, asked for in a directory of its own.
+add_test(NAME stand_in_help
+  COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
+          -DTOOL=$<TARGET_FILE:tekvo_exp_cmd> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/stand_in_help.work
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_stand_in_help.cmake)
+set_tests_properties(stand_in_help PROPERTIES FIXTURES_REQUIRED wine)
 
 # The version resource, read back from the DLL beside the test program.
 add_executable(version_resource_test version_resource_test.cpp)
@@ -51,7 +57,8 @@ endforeach()
 
 # The release ZIP and its debug files, made from the install rules as
 # scripts/package.sh makes them; the CMake package in that ZIP, used by its
-# example project built with this build's toolchain and run as a host runs it.
+# example project built as the ZIP's README says and run as a host runs it;
+# and the README's other commands, run as written.
 set(release_package_directory ${CMAKE_CURRENT_BINARY_DIR}/release_package.work)
 add_test(NAME release_package
   COMMAND ${CMAKE_COMMAND} -DPACKAGE_SCRIPT=${CMAKE_BINARY_DIR}/tekvo_package.cmake
@@ -63,8 +70,15 @@ add_test(NAME cmake_package
   COMMAND ${CMAKE_COMMAND} -DARCHIVE=${release_package_directory}/${TEKVO_PACKAGE_FILE_NAME}.zip
           -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME} -DVERSION=${PROJECT_VERSION} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/cmake_package.work
-          -DGENERATOR=${CMAKE_GENERATOR} -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
           -DRUN=${CMAKE_CURRENT_SOURCE_DIR}/run_in_fresh_directory.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
           -DANSWER=${query_example_answer}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_cmake_package.cmake)
 set_tests_properties(cmake_package PROPERTIES FIXTURES_REQUIRED "wine;release_zip")
+add_test(NAME package_readme
+  COMMAND ${CMAKE_COMMAND} -DARCHIVE=${release_package_directory}/${TEKVO_PACKAGE_FILE_NAME}.zip
+          -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package_readme.work
+          -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
+          -DANSWER=${query_example_answer}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_package_readme.cmake)
+set_tests_properties(package_readme PROPERTIES FIXTURES_REQUIRED "wine;release_zip")

@@ -200,13 +200,25 @@ std::string requested_execution_level(const std::wstring& path) {
   return manifest.substr(attribute + 7, end - attribute - 7);
 }
 
+// The stand-in tool where the package puts it, beside this program in
+// stand-in\, as a sentence that offers it for a trial call; or nothing when
+// it is not there.
+std::wstring stand_in_offer(const std::wstring& directory) {
+  const std::wstring stand_in = directory_of(module_path(nullptr)) + L"\\stand-in\\tekvo_exp_cmd.exe";
+  const DWORD attributes = GetFileAttributesW(stand_in.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+  return L" To try a call without the export tool, copy the stand-in " + stand_in + L" into " + directory +
+         L": it answers each call with its operation and arguments.";
+}
+
 Finding check_tool(const std::wstring& directory) {
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
   const std::wstring put = L" Put the export tool tekvo_exp_cmd.exe in " + directory +
                            L", the current directory of the host, or run the host from the tool's directory.";
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put);
+    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put +
+                   stand_in_offer(directory));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);

@@ -2,7 +2,9 @@
 // and no more. By default it writes one answer line to data\temp.log in its
 // working directory, a JSON object naming the operation word and echoing the
 // arguments it received, and ends. An answers file in the working directory
-// (see answers_file.h) makes it reply otherwise, per operation word.
+// (see answers_file.h) makes it reply otherwise, per operation word. Asked
+// for --help or -h, it prints its usage and writes no file: the library never
+// passes such an operation word.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -99,16 +101,61 @@ int answer_query(const std::vector<std::string>& words) {
   return reply.exit_code;
 }
 
+void print_usage() {
+  std::fputs(
+      "usage: tekvo_exp_cmd OPERATION [ARG ...]\n"
+      "       tekvo_exp_cmd --help\n"
+      "\n"
+      "A stand-in for the export tool, to try a host's calls without the real one:\n"
+      "copied into the host's current directory as tekvo_exp_cmd.exe, it writes\n"
+      "data\\temp.log there and ends. By default the file holds one line, a JSON\n"
+      "object with the operation word and the arguments, then CR LF:\n"
+      "\n"
+      "  {\"operation\": \"get_nsrjbxx\", \"arguments\": [\"91110000600037341L\", \"2026\"]}\n"
+      "\n"
+      "That line is UTF-8 whatever the host's code page: the tool gets its arguments\n"
+      "from Windows as UTF-16 and writes them as UTF-8. A host that decodes the\n"
+      "answer as GBK, or in another ANSI code page, sees non-ASCII text garbled.\n"
+      "(The DLL's own notices, such as the one with {\"code\": \"-2\"}, are GBK.)\n"
+      "\n"
+      "A file tekvo_exp_cmd.answers in the current directory makes it reply\n"
+      "otherwise. One directive a line; blank lines and lines starting with # are\n"
+      "skipped. OPERATION is an operation word, or * for every operation without a\n"
+      "directive of that kind of its own:\n"
+      "\n"
+      "  OPERATION answer BYTES   data\\temp.log holds exactly BYTES, written as given\n"
+      "                           (no code page conversion); \\r \\n \\t \\0 \\\\ and\n"
+      "                           \\xHH stand for those bytes, \\x20 for a final blank\n"
+      "  OPERATION no-file        no data\\temp.log is written\n"
+      "  OPERATION delay MS       wait MS milliseconds (0 to 600000) first\n"
+      "  OPERATION exit CODE      end with exit code CODE (0 to 255)\n"
+      "\n"
+      "A fault in that file (an unknown word, a bad escape, a number out of range)\n"
+      "is reported on standard error with its line number, and the tool writes\n"
+      "nothing and ends with exit code 2. It ends with exit code 1 when it cannot\n"
+      "write data\\temp.log.\n",
+      stdout);
+}
+
+// The tool's work for the words of its command line.
+int run(const std::vector<std::string>& words) {
+  if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+    print_usage();
+    return 0;
+  }
+  return answer_query(words);
+}
+
 }  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.push_back(tekvo::utf16_to_utf8(reinterpret_cast<const char16_t*>(argv[i])));
-  return answer_query(words);
+  return run(words);
 }
 #else
 int main(int argc, char** argv) {
-  return answer_query(std::vector<std::string>(argv + 1, argv + argc));
+  return run(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

@@ -3,16 +3,18 @@
 # units from Debian's compiler and source packages, which ship neither.
 # Usage: build_cross_compiler.sh PPCX64 FPCMAKE DIRECTORY
 #   with the host's compiler and fpcmake, makes DIRECTORY/ppc386 and the units
-#   in DIRECTORY/units; the sources are copied to DIRECTORY/source and built
-#   there.
+#   in DIRECTORY/units; the logs of both builds land in DIRECTORY too.
+# The sources are copied to a fresh directory under /tmp and built there: Free
+# Pascal's makefiles take no blank in a path, and DIRECTORY may hold one.
 set -eu
 host_compiler=$1 fpcmake=$2 directory=$3
 version=$("$host_compiler" -iV)
 source=/usr/share/fpcsrc/$version
-work=$directory/source
 
-rm -rf "$work" "$directory/ppc386" "$directory/units"
-mkdir -p "$work"
+rm -rf "$directory/ppc386" "$directory/units"
+mkdir -p "$directory"
+work=$(mktemp -d /tmp/tekvo-fpc.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 cp -R "$source/compiler" "$source/rtl" "$work/"
 # The source package leaves out the compiler's message files and the i386
 # include list of the run-time library's makefiles.
@@ -31,4 +33,3 @@ LIST
 
 mv "$work/compiler/ppc386" "$directory/ppc386"
 mv "$work/rtl/units/i386-win32" "$directory/units"
-rm -rf "$work"
