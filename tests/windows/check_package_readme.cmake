@@ -5,7 +5,7 @@
 # stand-in's answer; the README's title must name the package's bitness.
 # Usage: cmake -DARCHIVE=<zip> -DPACKAGE=<top directory> -DPOINTER_SIZE=4|8 -DWORK=...
 #              -DWINE_RUN=<cmake/wine-run.sh> -DWINEPREFIX=...
-#              -DANSWER=<regular expression of one program's output> -P check_package_readme.cmake
+#              -DANSWER=<regular expression of one call's line> -P check_package_readme.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/package_readme.cmake)
 tekvo_unpack_package(${ARCHIVE} ${WORK})
@@ -20,12 +20,13 @@ endif()
 
 tekvo_run_readme_blocks(${readme} ${root} output try-call build-examples run-examples
   WINE_RUN ${WINE_RUN} WINEPREFIX ${WINEPREFIX})
-# One line from each program; the C++ one runs only with its runtime linked in.
+# One line from each call; the C example calls the C export and its stdcall
+# twin; the C++ one runs only with its runtime linked in.
 string(REGEX MATCHALL "[^\n]*\n" lines "${output}")
 list(LENGTH lines count)
-set(programs "tekvo_query" "the C example" "the C++ example")
-if(NOT count EQUAL 3)
-  message(FATAL_ERROR "the README's programs print ${count} lines, not one each:\n${output}")
+set(programs "tekvo_query" "the C example" "the C example's stdcall twin" "the C++ example")
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "the README's programs print ${count} lines, not one a call:\n${output}")
 endif()
 foreach(program line IN ZIP_LISTS programs lines)
   if(NOT line MATCHES "${ANSWER}")

@@ -79,6 +79,6 @@ add_test(NAME package_readme
           -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package_readme.work
           -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
-          -DANSWER=${query_example_answer}
+          -DANSWER=^${query_example_line}$
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_package_readme.cmake)
 set_tests_properties(package_readme PROPERTIES FIXTURES_REQUIRED "wine;release_zip")
