@@ -16,6 +16,33 @@ using line_end_scan::visit_line_ends;
 // may need (and would not fit a 32-bit address space).
 constexpr std::uint64_t kMaximumRoom = std::uint64_t{1} << 30;
 
+// LineEnds is what the scan of one read carries from one line end to the
+// next: where the line being read starts, how many lines the read has
+// finished, and where the last of them starts. Every line of the file passes
+// through here, so a line end must cost only a few instructions: the scan
+// works on a copy of these few numbers, which the compiler keeps in
+// registers, and what only the answer needs (its size and its line number) is
+// worked out once for the whole read.
+struct LineEnds {
+  const char* block;
+  std::size_t line;
+  std::size_t finished = 0;
+  std::size_t last_start = 0;
+
+  // The visit returns false at a 0x1A, which ends the data, and at an empty
+  // line (an LF with nothing or only a CR before it in its line), after which
+  // nothing counts.
+  bool operator()(const char* found) noexcept {
+    const auto at = static_cast<std::size_t>(found - block);
+    if (*found == kEndOfData) return false;
+    if (at - line <= 1 && (at == line || block[line] == '\r')) return false;
+    last_start = line;
+    line = at + 1;
+    ++finished;
+    return true;
+  }
+};
+
 // GrowingAnswer is the block while the source is read into it: the answer
 // stands at [0, answer_) and the line being read at [line_, filled_), with
 // nothing in between once a read has been split into lines.
@@ -56,35 +83,38 @@ class GrowingAnswer {
     const char* const end = block_ + filled_ + count;
     // The bytes from the unfinished line on follow each other in the source.
     const auto offset_of = [&](std::size_t at) { return offset + at - filled_; };
-    std::size_t last_start = 0;
-    std::size_t last_size = 0;
-    std::uint64_t last_line = 0;
-    const char* const stopped = visit_line_ends(block_ + filled_, end, [&](const char* found) {
-      const auto at = static_cast<std::size_t>(found - block_);
-      if (*found == kEndOfData) {
+    const auto scan = visit_line_ends(block_ + filled_, end, LineEnds{block_, line_});
+    const LineEnds& lines = scan.visit;
+    // Only the last line of this read can be the answer: the last finished
+    // one, which ends at the LF before the line being read (a CR before that
+    // LF is not part of it), or an unfinished one that a 0x1A ends.
+    std::size_t answer_start = 0;
+    std::size_t answer_size = 0;
+    std::uint64_t answer_line = 0;
+    if (lines.finished > 0) {
+      const std::size_t line_feed = lines.line - 1;
+      answer_start = lines.last_start;
+      answer_size = line_feed - answer_start - (block_[line_feed - 1] == '\r' ? 1 : 0);
+      answer_line = line_number_ + lines.finished - 1;
+    }
+    line_number_ += lines.finished;
+    line_ = lines.line;
+    const bool ended = scan.stopped != end;
+    if (ended) {
+      const auto at = static_cast<std::size_t>(scan.stopped - block_);
+      if (*scan.stopped == kEndOfData) {
         if (at > line_) {
-          last_start = line_;
-          last_size = at - line_;
-          last_line = line_number_;
+          answer_start = line_;
+          answer_size = at - line_;
+          answer_line = line_number_;
         }
         end_at(ReadingEnd::end_of_data, offset_of(at));
-        return false;
-      }
-      std::size_t size = at - line_;
-      if (size > 0 && block_[at - 1] == '\r') --size;
-      if (size == 0) {
+      } else {
         end_at(ReadingEnd::empty_line, offset_of(line_));
-        return false;
       }
-      last_start = line_;
-      last_size = size;
-      last_line = line_number_++;
-      line_ = at + 1;
-      return true;
-    });
-    // Only the last line of this read can be the answer.
-    if (last_size > 0) replace_answer(last_start, last_size, last_line);
-    if (stopped != end) return false;
+    }
+    if (answer_size > 0) replace_answer(answer_start, answer_size, answer_line);
+    if (ended) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
     const std::size_t unfinished = static_cast<std::size_t>(end - block_) - line_;

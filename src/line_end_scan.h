@@ -3,6 +3,15 @@
 // looked at once; the scans do not call the C runtime's memchr, which is a
 // plain byte loop in some runtimes. The same scans find where an answer's text
 // ends at its first NUL.
+//
+// A scan calls `visit` with each byte sought, in order, until `visit` returns
+// false, and hands back where it stopped together with `visit` as it then
+// stands. The scan takes `visit` by value and works on that copy of its own,
+// because the compiler then keeps the visitor's state in registers from one
+// find to the next; state reached through a reference is stored and loaded
+// again at every find, as a store through any other reference might have
+// changed it. In a result file a find is a line, and in a file of short lines
+// that cost is most of the reading.
 #ifndef TEKVO_LINE_END_SCAN_H
 #define TEKVO_LINE_END_SCAN_H
 
@@ -17,10 +26,19 @@ namespace tekvo::line_end_scan {
 inline constexpr char kLineFeed = '\n';
 inline constexpr char kEndOfData = 0x1A;
 
+// ScanEnd tells where a scan stopped (at the byte that `visit` returned false
+// for, or at the end of the bytes), and holds the visitor as it stood then.
+template <typename Visit>
+struct ScanEnd {
+  const char* stopped;
+  Visit visit;
+};
+
 // This scan looks at one byte at a time; the wider scans use it for the bytes
-// that they cannot take as a whole word or vector. It calls `visit` with each
-// byte in [from, to) that is kFirst or kSecond, in order, until `visit` returns
-// false, and returns the byte that `visit` was last given then, or `to`.
+// that they cannot take as a whole word or vector, and hand it their own copy
+// of the visitor. It calls `visit` with each byte in [from, to) that is kFirst
+// or kSecond, in order, until `visit` returns false, and returns the byte that
+// `visit` was last given then, or `to`.
 template <char kFirst, char kSecond, typename Visit>
 const char* visit_by_bytes(const char* from, const char* const to, Visit& visit) {
   for (; from != to; ++from) {
@@ -42,7 +60,7 @@ constexpr Word matching_bytes(Word word, Word pattern) noexcept {
 
 // This scan takes two words at a time, for processors without SSE2.
 template <char kFirst, char kSecond, typename Visit>
-const char* visit_by_words(const char* from, const char* const to, Visit&& visit) {
+ScanEnd<Visit> visit_by_words(const char* from, const char* const to, Visit visit) {
   constexpr Word firsts = kByteOnes * static_cast<unsigned char>(kFirst);
   constexpr Word seconds = kByteOnes * static_cast<unsigned char>(kSecond);
   while (static_cast<std::size_t>(to - from) >= 2 * sizeof(Word)) {
@@ -56,11 +74,11 @@ const char* visit_by_words(const char* from, const char* const to, Visit&& visit
          matching_bytes(second, seconds)) != 0) {
       const char* const next = from + 2 * sizeof(Word);
       const char* const stopped = visit_by_bytes<kFirst, kSecond>(from, next, visit);
-      if (stopped != next) return stopped;
+      if (stopped != next) return {stopped, visit};
     }
     from += 2 * sizeof(Word);
   }
-  return visit_by_bytes<kFirst, kSecond>(from, to, visit);
+  return {visit_by_bytes<kFirst, kSecond>(from, to, visit), visit};
 }
 
 #if defined(TEKVO_SSE2)
@@ -85,24 +103,24 @@ TEKVO_SSE2_FUNCTION inline unsigned matching_bytes(const char* at, __m128i first
 // This scan takes 32 bytes at a time with SSE2. It runs only where
 // sse2_present() says that the processor has SSE2.
 template <char kFirst, char kSecond, typename Visit>
-TEKVO_SSE2_FUNCTION const char* visit_by_sse2(const char* from, const char* const to, Visit&& visit) {
+TEKVO_SSE2_FUNCTION ScanEnd<Visit> visit_by_sse2(const char* from, const char* const to, Visit visit) {
   const __m128i firsts = _mm_set1_epi8(kFirst);
   const __m128i seconds = _mm_set1_epi8(kSecond);
   for (; to - from >= 32; from += 32) {
     for (unsigned found = matching_bytes(from, firsts, seconds) | matching_bytes(from + 16, firsts, seconds) << 16;
          found != 0; found &= found - 1) {
       const char* const at = from + lowest_set_bit(found);
-      if (!visit(at)) return at;
+      if (!visit(at)) return {at, visit};
     }
   }
-  return visit_by_bytes<kFirst, kSecond>(from, to, visit);
+  return {visit_by_bytes<kFirst, kSecond>(from, to, visit), visit};
 }
 #endif
 
 // This picks the fastest scan that this processor has: visit_by_sse2 where it
 // has SSE2, visit_by_words where it has not.
 template <char kFirst, char kSecond, typename Visit>
-const char* visit_by_fastest_scan(const char* from, const char* to, Visit&& visit) {
+ScanEnd<Visit> visit_by_fastest_scan(const char* from, const char* to, Visit visit) {
 #if defined(TEKVO_SSE2)
   if (sse2_present()) return visit_by_sse2<kFirst, kSecond>(from, to, visit);
 #endif
@@ -112,13 +130,13 @@ const char* visit_by_fastest_scan(const char* from, const char* to, Visit&& visi
 // visit_line_ends visits each LF and 0x1A in [from, to), as
 // visit_by_fastest_scan finds them.
 template <typename Visit>
-const char* visit_line_ends(const char* from, const char* to, Visit&& visit) {
+ScanEnd<Visit> visit_line_ends(const char* from, const char* to, Visit visit) {
   return visit_by_fastest_scan<kLineFeed, kEndOfData>(from, to, visit);
 }
 
 // first_nul returns the first NUL in [from, to), or `to` when there is none.
 inline const char* first_nul(const char* from, const char* to) {
-  return visit_by_fastest_scan<'\0', '\0'>(from, to, [](const char*) { return false; });
+  return visit_by_fastest_scan<'\0', '\0'>(from, to, [](const char*) { return false; }).stopped;
 }
 
 }  // namespace tekvo::line_end_scan
