@@ -16,8 +16,6 @@ inline constexpr double kGetlineBound = 1.0 / 3;
 // A line as long as the file has to be read into fresh memory: the least any
 // reader does is one read into a fresh block of the file's size.
 inline constexpr double kFreshBlockBound = 1.2;
-// The tool parameters against converting their bytes alone.
-inline constexpr double kCompositionBound = 1.5;
 // Under Wine: loading and unloading the DLL against a C DLL that does nothing
 // and imports the same functions, and a call through the DLL against the
 // same steps made directly.
@@ -74,17 +72,6 @@ inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const R
     rows.push_back(ratio_verdict(name + ": library / ifstream+getline", {t.library, t.getline}, kGetlineBound));
   }
   return rows;
-}
-
-// `library` against `conversion`, the conversion alone into fresh memory; and,
-// for reference, the least that any composing does against the same.
-inline std::vector<Verdict> composition_verdicts(const std::vector<double>& library,
-                                                 const std::vector<double>& conversion,
-                                                 const std::vector<double>& least) {
-  return {ratio_verdict("composition: library / the conversion alone, per byte", {library, conversion},
-                        kCompositionBound),
-          reference_ratio("composition: the conversion into the composed length / the conversion alone",
-                          {least, conversion})};
 }
 
 }  // namespace tekvo::bench

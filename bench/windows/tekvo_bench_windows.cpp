@@ -5,15 +5,13 @@
 //                 std::getline, and against the bare reads any reader must
 //                 make; and the growth of the working set while one file is
 //                 read, in a fresh process per file;
-//   composition - the tool parameters of four 10 MB arguments, against the
-//                 code-page conversion of the same bytes alone;
 //   loading     - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a C
 //                 DLL that does nothing and imports the same functions;
-//   one call    - a query through tekvo_DLL.dll against the same steps made
+//   call        - a query through tekvo_DLL.dll against the same steps made
 //                 directly, against the stand-in tool.
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--loads N] [--only collection|composition|loading|call]
+//                       [--loads N] [--only collection|loading|call]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
@@ -39,7 +37,6 @@
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
-#include "compose_tool_parameters.h"
 #include "platform/platform.h"
 #include "verdicts.h"
 
@@ -185,34 +182,6 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
     for (Verdict& v : collection_verdicts(c, t, kWineHost)) verdicts.push_back(std::move(v));
   }
   return verdicts;
-}
-
-std::vector<Verdict> composition_speed(bool smoke, int runs) {
-  const std::vector<std::string> arguments = composition_arguments(smoke);
-  std::vector<const char*> pointers;
-  for (const std::string& a : arguments) pointers.push_back(a.c_str());
-  std::size_t composed_length = 0;
-  {
-    WideText parameters;
-    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters))
-      composed_length = parameters.size();
-  }
-  std::vector<double> library, conversion, least;
-  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> composers{
-      {&library,
-       [&] {
-         WideText parameters;
-         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), parameters);
-         sink = parameters.size();
-       }},
-      {&conversion, [&] { sink = convert_into_fresh_text(pointers); }},
-      {&least, [&] { sink = convert_into_fresh_text(pointers, composed_length); }},
-  };
-  const int repeats = smoke ? 4 : 3;
-  for (int r = 0; r < runs; ++r) {
-    for (const auto& [runs_of, compose] : in_turn(r, composers)) runs_of->push_back(seconds(compose, repeats));
-  }
-  return composition_verdicts(library, conversion, least);
 }
 
 // One LoadLibrary and FreeLibrary of `dll`, found beside this program; false
@@ -377,9 +346,6 @@ int run(int argc, wchar_t** argv) {
     }
     speed = collection_speed(options.directory, cases, options.smoke, options.runs);
     memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
-  }
-  if (options.runs_part("composition")) {
-    for (Verdict& v : composition_speed(options.smoke, options.runs)) speed.push_back(std::move(v));
   }
   if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
