@@ -74,6 +74,17 @@ inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const R
   return rows;
 }
 
+// Under Wine, a call through tekvo_DLL.dll that finds no tool in its working
+// directory takes its answer from the case's file, and it is timed against
+// one ReadFile+memchr pass over that file. Besides reading the file, the call
+// takes its directory's lock, fails to start the tool and fails to delete the
+// file, which together cost about a millisecond; so it is held to the bound
+// of the core's own reading under Wine.
+inline Verdict dll_collection_verdict(const CollectionCase& c, const Timings& t) {
+  return ratio_verdict(std::string(c.name) + ": a call of tekvo_DLL.dll / ReadFile+memchr", t,
+                       kWineHost.blocks_memchr_bound);
+}
+
 }  // namespace tekvo::bench
 
 #endif

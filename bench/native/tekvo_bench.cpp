@@ -181,7 +181,7 @@ int run(int argc, char** argv) {
   std::vector<Verdict> memory;
   for (const CollectionCase& c : cases) {
     const std::string path = case_path(options.directory, c);
-    if (!ensure_case_file(options.directory, c)) {
+    if (!ensure_case_file(path, c)) {
       std::fprintf(stderr, "tekvo_bench: cannot write %s\n", path.c_str());
       return 1;
     }
