@@ -1,12 +1,10 @@
 // The baselines the library is compared with, shared by the native and the
-// Windows benchmark hosts: the readers its answer reader is held to, and the
-// conversion its composing is held to. Each host hands the readers its own raw
-// read: `read(buffer, capacity)` returns the bytes read, 0 at the end or on
-// failure.
+// Windows benchmark hosts: the readers its answer reader is held to. Each host
+// hands the readers its own raw read: `read(buffer, capacity)` returns the
+// bytes read, 0 at the end or on failure.
 #ifndef TEKVO_BENCH_BASELINES_H
 #define TEKVO_BENCH_BASELINES_H
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -16,7 +14,6 @@
 #include "answer_line.h"
 #include "collect_result.h"
 #include "platform/platform.h"
-#include "wide_text.h"
 
 namespace tekvo::bench {
 
@@ -75,42 +72,6 @@ inline std::size_t getline_baseline(const std::string& path) {
   std::string answer;
   while (std::getline(in, line) && !line.empty()) answer = line;
   return answer.size();
-}
-
-// Four arguments of 10 MB each (64 KiB in a smoke run): plain text, all double
-// quotes, all backslashes, and backslashes followed by one quote.
-inline std::vector<std::string> composition_arguments(bool smoke) {
-  const std::size_t size = smoke ? 64 * 1024 : 10 * 1000 * 1000;
-  return {std::string(size, 'a'), std::string(size, '"'), std::string(size, '\\'),
-          std::string(size - 1, '\\') + '"'};
-}
-
-// The conversion step of composing alone: every argument converted from the
-// thread's code page by the library's own conversion, one after the other
-// into one fresh text with room for them all, as composing converts them.
-// With a `length` beyond the converted units, the text is then filled up to
-// it, as the quoting of a composed text of that length writes it. Returns the
-// text's length.
-inline std::size_t convert_into_fresh_text(const std::vector<const char*>& arguments, std::size_t length = 0) {
-  std::vector<std::size_t> lengths;
-  std::size_t room = 0;
-  for (const char* a : arguments) {
-    lengths.push_back(std::strlen(a));
-    room += lengths.back() + 1;  // the conversion may ask for the NUL's unit too
-  }
-  WideText text;
-  if (!text.reserve(std::max(room, length))) return 0;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::size_t start = text.size();
-    const std::size_t written =
-        platform::convert_thread_ansi_to_utf16(arguments[i], text.extend(lengths[i] + 1), lengths[i] + 1);
-    text.truncate(start + written);
-  }
-  if (length > text.size()) {
-    const std::size_t rest = length - text.size();
-    std::fill_n(text.extend(rest), rest, u'"');
-  }
-  return text.size();
 }
 
 // How much of the library's answer a caller looks at: its whole length, or

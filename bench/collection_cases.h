@@ -41,6 +41,18 @@ inline std::vector<CollectionCase> collection_cases(bool smoke) {
   };
 }
 
+// The files a call through tekvo_DLL.dll reads under Wine: 256 MiB of lines
+// of each length (64 KiB in a smoke run), each the result file of a working
+// directory of its own.
+inline std::vector<CollectionCase> dll_collection_cases(bool smoke) {
+  const std::uint64_t size = smoke ? 64 * 1024 : 256 * kMiB;
+  return {
+      {"dll_lines_16_bytes", 0, 16, size / 16},
+      {"dll_lines_100_bytes", 0, 100, size / 100},
+      {"dll_lines_1000_bytes", 0, 1000, size / 1000},
+  };
+}
+
 inline std::string case_path(const std::string& directory, const CollectionCase& c) {
   return directory + "/" + c.name + ".log";
 }
@@ -59,9 +71,17 @@ inline bool write_repeated(std::FILE* file, const std::string& line, std::uint64
   return true;
 }
 
-// Writes the case's file unless one of its size is already there.
-inline bool ensure_case_file(const std::string& directory, const CollectionCase& c) {
-  const std::string path = case_path(directory, c);
+// A line of the case, its LF included: the alphabet over and over, in
+// capitals in the last line, so that an answer shows its reader read the file
+// to its end.
+inline std::string case_line(const CollectionCase& c, bool last) {
+  std::string line(static_cast<std::size_t>(c.line_length), '\n');
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) line[i] = static_cast<char>((last ? 'A' : 'a') + i % 26);
+  return line;
+}
+
+// Writes the case's file at `path` unless one of its size is already there.
+inline bool ensure_case_file(const std::string& path, const CollectionCase& c) {
   if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
     const bool complete = std::fseek(existing, 0, SEEK_END) == 0 &&
                           static_cast<std::uint64_t>(std::ftell(existing)) == c.size();
@@ -70,10 +90,10 @@ inline bool ensure_case_file(const std::string& directory, const CollectionCase&
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  std::string line(static_cast<std::size_t>(c.line_length - 1), 'x');
-  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
-  line += '\n';
-  const bool ok = write_repeated(file, "\n", c.leading_empty) && write_repeated(file, line, c.lines);
+  // A line as long as the file is made once, as the last line.
+  const bool ok = write_repeated(file, "\n", c.leading_empty) &&
+                  (c.lines == 1 || write_repeated(file, case_line(c, false), c.lines - 1)) &&
+                  write_repeated(file, case_line(c, true), 1);
   return std::fclose(file) == 0 && ok;
 }
 

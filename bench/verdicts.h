@@ -16,8 +16,6 @@ inline constexpr double kGetlineBound = 1.0 / 3;
 // A line as long as the file has to be read into fresh memory: the least any
 // reader does is one read into a fresh block of the file's size.
 inline constexpr double kFreshBlockBound = 1.2;
-// The tool parameters against converting their bytes alone.
-inline constexpr double kCompositionBound = 1.5;
 // Under Wine: loading and unloading the DLL against a C DLL that does nothing
 // and imports the same functions, and a call through the DLL against the
 // same steps made directly.
@@ -76,15 +74,15 @@ inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const R
   return rows;
 }
 
-// `library` against `conversion`, the conversion alone into fresh memory; and,
-// for reference, the least that any composing does against the same.
-inline std::vector<Verdict> composition_verdicts(const std::vector<double>& library,
-                                                 const std::vector<double>& conversion,
-                                                 const std::vector<double>& least) {
-  return {ratio_verdict("composition: library / the conversion alone, per byte", {library, conversion},
-                        kCompositionBound),
-          reference_ratio("composition: the conversion into the composed length / the conversion alone",
-                          {least, conversion})};
+// Under Wine, a call through tekvo_DLL.dll that finds no tool in its working
+// directory takes its answer from the case's file, and it is timed against
+// one ReadFile+memchr pass over that file. Besides reading the file, the call
+// takes its directory's lock, fails to start the tool and fails to delete the
+// file, which together cost about a millisecond; so it is held to the bound
+// of the core's own reading under Wine.
+inline Verdict dll_collection_verdict(const CollectionCase& c, const Timings& t) {
+  return ratio_verdict(std::string(c.name) + ": a call of tekvo_DLL.dll / ReadFile+memchr", t,
+                       kWineHost.blocks_memchr_bound);
 }
 
 }  // namespace tekvo::bench

@@ -7,7 +7,7 @@
 # Usage: scripts/bench.sh [--smoke]
 #   --smoke   tiny sizes and few runs: only checks that the benchmarks still
 #             work (verdicts are printed but do not fail the run)
-# The result files (about 2.6 GB for a full run) go to a temporary directory
+# The result files (about 3.3 GB for a full run) go to a temporary directory
 # under ${TMPDIR:-/tmp}, deleted at the end. Presets: those of
 # $TEKVO_PRESETS (default "native win32") that have benchmarks.
 set -euo pipefail
@@ -16,7 +16,7 @@ cd "$root"
 bash scripts/setup.sh
 
 mode=()
-needed_mib=2700
+needed_mib=3500
 if [ "${1:-}" = "--smoke" ]; then
   mode=(--smoke)
   needed_mib=16

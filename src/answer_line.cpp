@@ -16,8 +16,36 @@ using line_end_scan::visit_line_ends;
 // may need (and would not fit a 32-bit address space).
 constexpr std::uint64_t kMaximumRoom = std::uint64_t{1} << 30;
 
-// The block while it is read into: the answer at [0, answer), the line being
-// read at [line, filled), nothing in between once a read has been split.
+// LineEnds is what the scan of one read carries from one line end to the
+// next: where the line being read starts, how many lines the read has
+// finished, and where the last of them starts. Every line of the file passes
+// through here, so a line end must cost only a few instructions: the scan
+// works on a copy of these few numbers, which the compiler keeps in
+// registers, and what only the answer needs (its size and its line number) is
+// worked out once for the whole read.
+struct LineEnds {
+  const char* block;
+  std::size_t line;
+  std::size_t finished = 0;
+  std::size_t last_start = 0;
+
+  // The visit returns false at a 0x1A, which ends the data, and at an empty
+  // line (an LF with nothing or only a CR before it in its line), after which
+  // nothing counts.
+  bool operator()(const char* found) noexcept {
+    const auto at = static_cast<std::size_t>(found - block);
+    if (*found == kEndOfData) return false;
+    if (at - line <= 1 && (at == line || block[line] == '\r')) return false;
+    last_start = line;
+    line = at + 1;
+    ++finished;
+    return true;
+  }
+};
+
+// GrowingAnswer is the block while the source is read into it: the answer
+// stands at [0, answer_) and the line being read at [line_, filled_), with
+// nothing in between once a read has been split into lines.
 class GrowingAnswer {
  public:
   GrowingAnswer() = default;
@@ -27,9 +55,9 @@ class GrowingAnswer {
     if (block_ != nullptr) platform::release_memory(block_);
   }
 
-  // Makes room for `request` more bytes after the line; `most` is the room the
-  // rest of the data can ever need, 0 when unknown. False when memory has run
-  // out.
+  // reserve_read makes room for `request` more bytes after the line; `most` is
+  // the room that the rest of the data can ever need, 0 when it is unknown. It
+  // returns false when memory has run out.
   bool reserve_read(std::size_t request, std::size_t most) noexcept {
     if (capacity_ - filled_ >= request) return true;
     const std::size_t needed = filled_ + request;
@@ -47,43 +75,46 @@ class GrowingAnswer {
   char* read_position() noexcept { return block_ + filled_; }
   std::size_t filled() const noexcept { return filled_; }
 
-  // Splits `count` newly read bytes, which stand at `offset` in the source,
-  // into lines. Returns false once the data has ended for the answer rule: at
-  // an empty line, after which nothing counts, or at a 0x1A, before which an
-  // unfinished line counts like any other.
-  bool take_read(std::size_t count, std::uint64_t offset) noexcept {
+  // split_into_lines splits `count` newly read bytes, which stand at `offset`
+  // in the source, into lines. It returns false once the data has ended for
+  // the answer rule: at an empty line, after which nothing counts, or at a
+  // 0x1A, before which an unfinished line counts like any other.
+  bool split_into_lines(std::size_t count, std::uint64_t offset) noexcept {
     const char* const end = block_ + filled_ + count;
     // The bytes from the unfinished line on follow each other in the source.
     const auto offset_of = [&](std::size_t at) { return offset + at - filled_; };
-    std::size_t last_start = 0;
-    std::size_t last_size = 0;
-    std::uint64_t last_line = 0;
-    const char* const stopped = visit_line_ends(block_ + filled_, end, [&](const char* found) {
-      const auto at = static_cast<std::size_t>(found - block_);
-      if (*found == kEndOfData) {
+    const auto scan = visit_line_ends(block_ + filled_, end, LineEnds{block_, line_});
+    const LineEnds& lines = scan.visit;
+    // Only the last line of this read can be the answer: the last finished
+    // one, which ends at the LF before the line being read (a CR before that
+    // LF is not part of it), or an unfinished one that a 0x1A ends.
+    std::size_t answer_start = 0;
+    std::size_t answer_size = 0;
+    std::uint64_t answer_line = 0;
+    if (lines.finished > 0) {
+      const std::size_t line_feed = lines.line - 1;
+      answer_start = lines.last_start;
+      answer_size = line_feed - answer_start - (block_[line_feed - 1] == '\r' ? 1 : 0);
+      answer_line = line_number_ + lines.finished - 1;
+    }
+    line_number_ += lines.finished;
+    line_ = lines.line;
+    const bool ended = scan.stopped != end;
+    if (ended) {
+      const auto at = static_cast<std::size_t>(scan.stopped - block_);
+      if (*scan.stopped == kEndOfData) {
         if (at > line_) {
-          last_start = line_;
-          last_size = at - line_;
-          last_line = line_number_;
+          answer_start = line_;
+          answer_size = at - line_;
+          answer_line = line_number_;
         }
         end_at(ReadingEnd::end_of_data, offset_of(at));
-        return false;
-      }
-      std::size_t size = at - line_;
-      if (size > 0 && block_[at - 1] == '\r') --size;
-      if (size == 0) {
+      } else {
         end_at(ReadingEnd::empty_line, offset_of(line_));
-        return false;
       }
-      last_start = line_;
-      last_size = size;
-      last_line = line_number_++;
-      line_ = at + 1;
-      return true;
-    });
-    // Only the last line of this read can be the answer.
-    if (last_size > 0) replace_answer(last_start, last_size, last_line);
-    if (stopped != end) return false;
+    }
+    if (answer_size > 0) replace_answer(answer_start, answer_size, answer_line);
+    if (ended) return false;
     // The unfinished line moves up behind the answer; it was read after it,
     // so it only ever moves towards the front.
     const std::size_t unfinished = static_cast<std::size_t>(end - block_) - line_;
@@ -104,8 +135,9 @@ class GrowingAnswer {
     end_at(ReadingEnd::end_of_file, offset);
   }
 
-  // The reading has ended early, at `offset`: the unfinished line is dropped.
-  void end_early(ReadingEnd end, std::uint64_t offset) noexcept { end_at(end, offset); }
+  // The reading stops at `offset`, before the end of the file, for the reason
+  // `end`; the unfinished line is dropped, as it never ended.
+  void stop_before_end_of_file(ReadingEnd end, std::uint64_t offset) noexcept { end_at(end, offset); }
 
   void report(AnswerReport& report) const noexcept {
     report.end = end_;
@@ -115,8 +147,8 @@ class GrowingAnswer {
     report.end_offset = end_offset_;
   }
 
-  // Hands the block over, cut to the answer and its NUL; null when there is
-  // no answer.
+  // release hands the block over, cut to the answer and its NUL, and returns
+  // null when there is no answer.
   char* release() noexcept {
     if (answer_ == 0) return nullptr;
     // Shrinking a block does not fail in practice; if it did, the longer
@@ -153,7 +185,7 @@ class GrowingAnswer {
   std::size_t answer_ = 0;
   std::size_t line_ = 0;
   std::size_t filled_ = 0;
-  // For the report: the number of the line being read, and the answer's.
+  // The report needs the number of the line being read, and the answer's.
   std::uint64_t line_number_ = 1;
   std::uint64_t answer_line_ = 0;
   ReadingEnd end_ = ReadingEnd::end_of_file;
@@ -174,26 +206,27 @@ char* read_answer_block(const ByteSource& source, AnswerReport* report) noexcept
                                                     : kReadSize;
     std::size_t most = 0;
     if (total != 0 && total >= consumed && total - consumed < kMaximumRoom) {
-      // One byte more than is left, to see the end, and room for the NUL.
+      // A read asks for one byte more than is left, so that it sees the end,
+      // and the block keeps room for the NUL.
       const auto left = static_cast<std::size_t>(total - consumed);
       if (request > left + 1) request = left + 1;
       most = answer.filled() + left + 1;
     }
     if (!answer.reserve_read(request, most)) {
-      answer.end_early(ReadingEnd::no_memory, consumed);
+      answer.stop_before_end_of_file(ReadingEnd::no_memory, consumed);
       break;
     }
     std::size_t count = 0;
     const platform::ReadStatus status = source.read(answer.read_position(), request, count);
     if (status == platform::ReadStatus::failed) {
-      answer.end_early(ReadingEnd::read_failure, consumed);
+      answer.stop_before_end_of_file(ReadingEnd::read_failure, consumed);
       break;
     }
     if (status == platform::ReadStatus::end_of_file) {
       answer.end_of_file(consumed);
       break;
     }
-    if (!answer.take_read(count, consumed)) break;
+    if (!answer.split_into_lines(count, consumed)) break;
     consumed += count;
   }
   if (report != nullptr) answer.report(*report);

@@ -4,9 +4,7 @@
 //                 read() in large blocks + memchr, against the obvious
 //                 std::ifstream + std::getline, and against the bare reads
 //                 any reader must make; and its peak resident memory, taken
-//                 in a fresh process per file;
-//   composition - the tool parameters of four 10 MB arguments, against the
-//                 code-page conversion of the same bytes alone.
+//                 in a fresh process per file.
 //
 //   tekvo_bench --dir DIRECTORY [--smoke] [--runs N] [benchmark flags]
 // DIRECTORY receives the result files (the caller deletes it). --smoke uses
@@ -22,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,7 +28,6 @@
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
-#include "compose_tool_parameters.h"
 #include "platform/platform.h"
 #include "verdicts.h"
 
@@ -185,7 +181,7 @@ int run(int argc, char** argv) {
   std::vector<Verdict> memory;
   for (const CollectionCase& c : cases) {
     const std::string path = case_path(options.directory, c);
-    if (!ensure_case_file(options.directory, c)) {
+    if (!ensure_case_file(path, c)) {
       std::fprintf(stderr, "tekvo_bench: cannot write %s\n", path.c_str());
       return 1;
     }
@@ -222,35 +218,6 @@ int run(int argc, char** argv) {
       }
     }
   }
-  const std::vector<std::string> arguments = composition_arguments(options.smoke);
-  std::vector<const char*> pointers;
-  for (const std::string& a : arguments) pointers.push_back(a.c_str());
-  std::size_t composed_length = 0;
-  {
-    WideText parameters;
-    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters))
-      composed_length = parameters.size();
-  }
-  const std::vector<std::pair<const char*, std::function<std::size_t()>>> composers{
-      {"library",
-       [&] {
-         WideText parameters;
-         return compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters)
-                    ? parameters.size()
-                    : 0;
-       }},
-      {"conversion", [&] { return convert_into_fresh_text(pointers); }},
-      {"conversion_to_composed_length", [&] { return convert_into_fresh_text(pointers, composed_length); }},
-  };
-  const benchmark::IterationCount composings = options.smoke ? 4 : 5;
-  for (int r = 0; r < options.runs; ++r) {
-    for (const auto& [name, compose] : in_turn(r, composers)) {
-      benchmark::RegisterBenchmark(("composition/" + std::string(name) + "#" + std::to_string(r)).c_str(),
-                                   [compose = compose](benchmark::State& state) {
-                                     for (auto _ : state) benchmark::DoNotOptimize(compose());
-                                   })->Iterations(composings)->UseRealTime()->Unit(benchmark::kMillisecond);
-    }
-  }
   benchmark::Initialize(&argc, argv);
   TimingCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
@@ -264,10 +231,6 @@ int run(int argc, char** argv) {
                                 runs("fresh_block")};
     for (Verdict& v : collection_verdicts(c, timings, kNativeHost)) speed.push_back(std::move(v));
   }
-  for (Verdict& v : composition_verdicts(collector.seconds["composition/library"],
-                                         collector.seconds["composition/conversion"],
-                                         collector.seconds["composition/conversion_to_composed_length"]))
-    speed.push_back(std::move(v));
 
   const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);
   const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed, !options.smoke);

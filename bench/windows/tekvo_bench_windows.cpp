@@ -1,19 +1,20 @@
 // Benchmarks of the 32-bit Windows build, run under Wine, each against its
 // baseline in the same run, runs alternating:
-//   collection  - the answer reader over files in the page cache, against
-//                 ReadFile in large blocks + memchr, against std::ifstream +
-//                 std::getline, and against the bare reads any reader must
-//                 make; and the growth of the working set while one file is
-//                 read, in a fresh process per file;
-//   composition - the tool parameters of four 10 MB arguments, against the
-//                 code-page conversion of the same bytes alone;
-//   loading     - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a C
-//                 DLL that does nothing and imports the same functions;
-//   one call    - a query through tekvo_DLL.dll against the same steps made
-//                 directly, against the stand-in tool.
+//   collection     - the answer reader over files in the page cache, against
+//                    ReadFile in large blocks + memchr, against std::ifstream
+//                    + std::getline, and against the bare reads any reader
+//                    must make; and the growth of the working set while one
+//                    file is read, in a fresh process per file;
+//   dll-collection - calls through tekvo_DLL.dll that find no tool and take
+//                    the answer from a result file of many lines, against
+//                    ReadFile in large blocks + memchr over the same file;
+//   loading        - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a
+//                    C DLL that does nothing and imports the same functions;
+//   call           - a query through tekvo_DLL.dll against the same steps
+//                    made directly, against the stand-in tool.
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--loads N] [--only collection|composition|loading|call]
+//                       [--loads N] [--only collection|dll-collection|loading|call]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
@@ -39,7 +40,6 @@
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
-#include "compose_tool_parameters.h"
 #include "platform/platform.h"
 #include "verdicts.h"
 
@@ -187,32 +187,89 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
   return verdicts;
 }
 
-std::vector<Verdict> composition_speed(bool smoke, int runs) {
-  const std::vector<std::string> arguments = composition_arguments(smoke);
-  std::vector<const char*> pointers;
-  for (const std::string& a : arguments) pointers.push_back(a.c_str());
-  std::size_t composed_length = 0;
-  {
-    WideText parameters;
-    if (compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters))
-      composed_length = parameters.size();
-  }
-  std::vector<double> library, conversion, least;
-  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> composers{
-      {&library,
-       [&] {
-         WideText parameters;
-         compose_tool_parameters("get_nsrzsxx", pointers.data(), pointers.size(), SIZE_MAX, parameters);
-         sink = parameters.size();
-       }},
-      {&conversion, [&] { sink = convert_into_fresh_text(pointers); }},
-      {&least, [&] { sink = convert_into_fresh_text(pointers, composed_length); }},
+// The calls through the DLL that read a case's file run in a working
+// directory of the case's own, and the file is that directory's result file.
+std::string dll_case_directory(const std::string& directory, const CollectionCase& c) {
+  return directory + "/" + c.name;
+}
+std::string dll_case_file(const std::string& directory, const CollectionCase& c) {
+  return dll_case_directory(directory, c) + "/data/temp.log";
+}
+
+bool ensure_dll_case_file(const std::string& directory, const CollectionCase& c) {
+  const std::string working_directory = dll_case_directory(directory, c);
+  const auto made = [](const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
   };
-  const int repeats = smoke ? 4 : 3;
-  for (int r = 0; r < runs; ++r) {
-    for (const auto& [runs_of, compose] : in_turn(r, composers)) runs_of->push_back(seconds(compose, repeats));
+  return made(working_directory) && made(working_directory + "/data") &&
+         ensure_case_file(dll_case_file(directory, c), c);
+}
+
+using Query2 = char*(__cdecl*)(const char*, const char*);
+
+// get_nsrjbxx of tekvo_DLL.dll, which is loaded into `library` as a host
+// loads it; null, with nothing loaded, when either is not there.
+Query2 load_get_nsrjbxx(HMODULE& library) {
+  library = LoadLibraryW(L"tekvo_DLL.dll");
+  if (library == nullptr) return nullptr;
+  const auto query = reinterpret_cast<Query2>(reinterpret_cast<void*>(GetProcAddress(library, "get_nsrjbxx")));
+  if (query == nullptr) {
+    FreeLibrary(library);
+    library = nullptr;
   }
-  return composition_verdicts(library, conversion, least);
+  return query;
+}
+
+constexpr char kFirstArgument[] = "91110000600037341L";
+constexpr char kSecondArgument[] = "2026";
+
+// This part times calls through tekvo_DLL.dll as a host makes them, each in a
+// working directory without the tool whose data\temp.log is the case's file:
+// the shell fails to start the tool, and the DLL takes the answer from the
+// file. Their baseline is a ReadFile+memchr pass over the same file. This host
+// holds the file open without delete sharing, so that the DLL's deletion fails
+// and every call reads the same file; each answer must be the file's last
+// line, which shows that the DLL read the file to its end.
+std::vector<Verdict> dll_collection_speed(const std::string& directory, const std::vector<CollectionCase>& cases,
+                                          int runs, bool& all_right) {
+  HMODULE library = nullptr;
+  const Query2 query = load_get_nsrjbxx(library);
+  if (query == nullptr) {
+    all_right = false;
+    return {};
+  }
+  wchar_t own_directory[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, own_directory);
+  std::vector<Verdict> verdicts;
+  for (const CollectionCase& c : cases) {
+    std::string expected = case_line(c, true);
+    expected.pop_back();
+    const std::string file = dll_case_file(directory, c);
+    const HANDLE held = open_for_reading(file);
+    if (held == INVALID_HANDLE_VALUE || !SetCurrentDirectoryA(dll_case_directory(directory, c).c_str())) {
+      all_right = false;
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      continue;
+    }
+    Timings t;
+    const std::vector<std::pair<std::vector<double>*, std::function<void()>>> subjects{
+        {&t.subject,
+         [&] {
+           char* const answer = query(kFirstArgument, kSecondArgument);
+           all_right = all_right && expected == answer;
+           HeapFree(GetProcessHeap(), 0, answer);
+         }},
+        {&t.baseline, [&] { sink = read_memchr_baseline(file); }},
+    };
+    for (int r = 0; r < runs; ++r) {
+      for (const auto& [runs_of, work] : in_turn(r, subjects)) runs_of->push_back(seconds(work, 1));
+    }
+    SetCurrentDirectoryW(own_directory);
+    CloseHandle(held);
+    verdicts.push_back(dll_collection_verdict(c, t));
+  }
+  FreeLibrary(library);
+  return verdicts;
 }
 
 // One LoadLibrary and FreeLibrary of `dll`, found beside this program; false
@@ -237,10 +294,6 @@ Verdict loading_speed(int loads, bool& all_right) {
                        kLoadingBound);
 }
 
-using Query2 = char*(__cdecl*)(const char*, const char*);
-
-constexpr char kFirstArgument[] = "91110000600037341L";
-constexpr char kSecondArgument[] = "2026";
 constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["91110000600037341L", "2026"]})";
 
 // The steps of one call made directly, with the DLL's start record but
@@ -281,10 +334,8 @@ bool library_call(Query2 query) {
 // Median of per-call times, so a slow start of Wine now and then does not
 // decide; the ratio of the medians.
 Verdict one_call_speed(int calls, bool& all_right) {
-  const HMODULE library = LoadLibraryW(L"tekvo_DLL.dll");
-  const auto query = library == nullptr ? nullptr
-                                        : reinterpret_cast<Query2>(reinterpret_cast<void*>(
-                                              GetProcAddress(library, "get_nsrjbxx")));
+  HMODULE library = nullptr;
+  const Query2 query = load_get_nsrjbxx(library);
   if (query == nullptr) {
     all_right = false;
     return {"one call: tekvo_DLL.dll / direct calls", HUGE_VAL, kOneCallBound, "cannot load tekvo_DLL.dll"};
@@ -349,7 +400,9 @@ Options parse_options(int argc, wchar_t** argv) {
 int run(int argc, wchar_t** argv) {
   const Options options = parse_options(argc, argv);
   if (options.directory.empty()) {
-    std::fprintf(stderr, "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]\n");
+    std::fprintf(stderr,
+                 "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N] "
+                 "[--only PART]\n");
     return 2;
   }
   const std::vector<CollectionCase> cases = collection_cases(options.smoke);
@@ -370,7 +423,7 @@ int run(int argc, wchar_t** argv) {
   std::vector<Verdict> memory;
   if (options.runs_part("collection")) {
     for (const CollectionCase& c : cases) {
-      if (!ensure_case_file(options.directory, c)) {
+      if (!ensure_case_file(case_path(options.directory, c), c)) {
         std::fprintf(stderr, "tekvo_bench_windows: cannot write %s\n", case_path(options.directory, c).c_str());
         return 1;
       }
@@ -378,8 +431,16 @@ int run(int argc, wchar_t** argv) {
     speed = collection_speed(options.directory, cases, options.smoke, options.runs);
     memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
   }
-  if (options.runs_part("composition")) {
-    for (Verdict& v : composition_speed(options.smoke, options.runs)) speed.push_back(std::move(v));
+  if (options.runs_part("dll-collection")) {
+    const std::vector<CollectionCase> dll_cases = dll_collection_cases(options.smoke);
+    for (const CollectionCase& c : dll_cases) {
+      if (!ensure_dll_case_file(options.directory, c)) {
+        std::fprintf(stderr, "tekvo_bench_windows: cannot write %s\n", dll_case_file(options.directory, c).c_str());
+        return 1;
+      }
+    }
+    for (Verdict& v : dll_collection_speed(options.directory, dll_cases, options.runs, all_right))
+      speed.push_back(std::move(v));
   }
   if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
   if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));

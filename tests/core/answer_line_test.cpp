@@ -167,12 +167,12 @@ std::vector<std::ptrdiff_t> line_ends_found(Scan scan, const char* from, const c
 template <char kFirst, char kSecond, typename CheckFirst>
 void check_every_offset_and_alignment(CheckFirst check_first) {
   const auto by_words = [](const char* from, const char* to, auto&& visit) {
-    return line_end_scan::visit_by_words<kFirst, kSecond>(from, to, visit);
+    return line_end_scan::visit_by_words<kFirst, kSecond>(from, to, visit).stopped;
   };
 #if defined(TEKVO_SSE2)
   ASSERT_TRUE(sse2_present());
   const auto by_sse2 = [](const char* from, const char* to, auto&& visit) {
-    return line_end_scan::visit_by_sse2<kFirst, kSecond>(from, to, visit);
+    return line_end_scan::visit_by_sse2<kFirst, kSecond>(from, to, visit).stopped;
   };
 #else
   const auto by_sse2 = by_words;
