@@ -29,7 +29,7 @@ endif()
 if(TEKVO_BUILD_TESTS AND NOT WIN32)
   add_executable(allocation_failure_test
     tests/native/allocation_failure_test.cpp tests/native/test_directory.cpp src/exports.cpp)
-  target_link_libraries(allocation_failure_test PRIVATE tekvo_core tekvo_test_cases GTest::gtest_main)
+  target_link_libraries(allocation_failure_test PRIVATE tekvo_core tekvo_test_cases tekvo_test_helpers GTest::gtest_main)
   # The answer block is taken and grown with malloc and realloc; wrapping them
   # lets the test fail it.
   target_link_options(allocation_failure_test PRIVATE -Wl,--wrap=malloc -Wl,--wrap=realloc)

@@ -36,8 +36,6 @@ class StandardOutputCapture {
   std::filesystem::path file_;
 };
 
-std::string read_file(const std::filesystem::path& path);
-
 }  // namespace tekvo::test
 
 #endif

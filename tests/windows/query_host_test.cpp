@@ -12,14 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "answers_file.h"
+#include "read_file.h"
 #include "result_file_cases.h"
+#include "start_process.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
@@ -28,15 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct HostRun {
-  unsigned long exit_code = 1000;
+  unsigned long exit_code = kNotStarted;
   std::string output;
   std::string errors;
 };
-
-std::string read_whole(const fs::path& path) {
-  std::ifstream input(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
 
 HANDLE inheritable_file(const fs::path& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -55,28 +51,21 @@ fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
 // Runs `host` with `arguments` (already quoted) in `directory`.
 HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
                        OutputTo output_to = OutputTo::file, const fs::path& host = query_host()) {
-  std::wstring command_line = L"\"" + host.wstring() + L"\" " + arguments;
   const auto output_path = directory.path() / kHostOutputFile;
   const auto errors_path = directory.path() / kHostErrorsFile;
   HANDLE output_reader = nullptr;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  StandardHandles handles = {GetStdHandle(STD_INPUT_HANDLE), nullptr, inheritable_file(errors_path)};
   if (output_to == OutputTo::pipe) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    CreatePipe(&output_reader, &startup.hStdOutput, &inherit, 0);
+    CreatePipe(&output_reader, &handles.output, &inherit, 0);
     SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
   } else {
-    startup.hStdOutput = inheritable_file(output_path);
+    handles.output = inheritable_file(output_path);
   }
-  startup.hStdError = inheritable_file(errors_path);
-  PROCESS_INFORMATION process = {};
+  const Process process({host, arguments, {}, handles});
+  CloseHandle(handles.output);
+  CloseHandle(handles.error);
   HostRun run;
-  const bool started = CreateProcessW(host.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process) != 0;
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
   if (output_reader != nullptr) {
     // Read while it runs, so that a full pipe never holds it up.
     char buffer[4096];
@@ -84,14 +73,9 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
     while (ReadFile(output_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
     CloseHandle(output_reader);
   }
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  if (output_to == OutputTo::file) run.output = read_whole(output_path);
-  run.errors = read_whole(errors_path);
+  run.exit_code = process.wait();
+  if (output_to == OutputTo::file) run.output = read_file(output_path);
+  run.errors = read_file(errors_path);
   return run;
 }
 
@@ -329,7 +313,7 @@ TEST_P(Explain, ShowsTheBlockAndNoticeOfACallAndExitsWithTheirKindLeavingTheFile
   const std::string notice = field(run.output, "notice");
   EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
   if (c.file) {
-    EXPECT_EQ(read_whole(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
+    EXPECT_EQ(read_file(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
   }
   EXPECT_EQ(run.errors, "");
 }

@@ -13,6 +13,8 @@
 #include <stdexcept>
 
 #include "answers_file.h"
+#include "hex.h"
+#include "start_process.h"
 
 namespace tekvo::test {
 namespace fs = std::filesystem;
@@ -26,13 +28,6 @@ using Export1 = char*(__cdecl*)(const char*);
 using Export2 = char*(__cdecl*)(const char*, const char*);
 using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
 using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
-
-std::u16string text_of_hex(const std::string& hex) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 3 < hex.size(); i += 4)
-    text += static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
-  return text;
-}
 
 // A path under the temporary directory that nothing holds yet; Wine reuses
 // process ids, and an earlier run may have left a directory behind.
@@ -67,11 +62,7 @@ const ExportRow& export_row(const std::string& name) {
   throw std::invalid_argument("no export " + name);
 }
 
-fs::path binary_directory() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  return fs::path(std::wstring(path, length)).parent_path();
-}
+fs::path binary_directory() { return this_program().parent_path(); }
 
 void load_library_capturing_notices() {
   const fs::path capture = unique_temporary_path(u"_notices.bin");
@@ -203,7 +194,7 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
     // An empty text has no hex digits: the value is the rest of the line.
     std::getline(input, value);
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    const std::u16string text = text_of_hex(value);
+    const std::u16string text = units_of_hex<char16_t>(value);
     if (key == "command_line") record.command_line = text;
     if (key == "shell_argument") record.shell_arguments.push_back(text);
     if (key == "crt_argument") record.crt_arguments.push_back(text);
@@ -213,16 +204,6 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
   std::error_code ignored;
   fs::remove(file, ignored);
   return record;
-}
-
-std::string hex_of(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    hex += digits[static_cast<unsigned char>(c) >> 4];
-    hex += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return hex;
 }
 
 // Wine 8 leaves PrivateUsage at 0; a live process always holds private
@@ -246,24 +227,10 @@ long long private_bytes() {
 }
 
 unsigned long run_child(const std::string& scenario) {
-  wchar_t program[MAX_PATH * 4];
-  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
-  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --child " +
-                              std::wstring(scenario.begin(), scenario.end());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child = {};
-  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      nullptr, &startup, &child)) {
-    ADD_FAILURE() << "cannot start the child for " << scenario;
-    return 1000;
-  }
-  WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD code = 1000;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return code;
+  const Process child({this_program(), L"--child " + std::wstring(scenario.begin(), scenario.end()), {},
+                       std::nullopt, NORMAL_PRIORITY_CLASS});
+  if (!child.started()) ADD_FAILURE() << "cannot start the child for " << scenario;
+  return child.wait();
 }
 
 }  // namespace tekvo::test

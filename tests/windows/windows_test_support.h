@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"  // probe scripts carry their bytes as hex_of gives them
+
 namespace tekvo::test {
 
 // The exports as a host sees them: name, ordinal, number of arguments.
@@ -79,8 +81,6 @@ class WorkingDirectory {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
-
-std::string hex_of(const std::string& bytes);
 
 // The process's private bytes, for a test that a block lost per call would
 // make them grow.
