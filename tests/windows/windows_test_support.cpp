@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "answers_file.h"
 #include "hex.h"
+#include "operation_call.h"
 #include "start_process.h"
 
 namespace tekvo::test {
@@ -23,11 +26,6 @@ namespace {
 
 HMODULE library = nullptr;
 HANDLE notice_reader = INVALID_HANDLE_VALUE;
-
-using Export1 = char*(__cdecl*)(const char*);
-using Export2 = char*(__cdecl*)(const char*, const char*);
-using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
-using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
 
 // A path under the temporary directory that nothing holds yet; Wine reuses
 // process ids, and an earlier run may have left a directory behind.
@@ -47,12 +45,14 @@ fs::path unique_temporary_path(const std::u16string& suffix) {
 }  // namespace
 
 const std::vector<ExportRow>& export_rows() {
-  static const std::vector<ExportRow> rows = {
-      {"get_fpjcxx", 1, 4},     {"get_fpjcxx_ukey", 2, 3},      {"get_fplyxx", 3, 4},
-      {"get_fplyxx_ukey", 4, 3}, {"get_nsrjbxx", 5, 2},          {"get_nsrjbxx_ukey", 6, 1},
-      {"get_nsrzsxx", 7, 4},    {"get_nsrzsxx_ukey", 8, 3},     {"get_zzsnssbbxx", 9, 4},
-      {"get_zzsnssbbxx_ukey", 10, 3},
-  };
+  static const std::vector<ExportRow> rows = [] {
+    std::vector<ExportRow> sorted;
+    for (const QueryOperation& operation : kQueryOperations) sorted.push_back({operation, 0});
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ExportRow& a, const ExportRow& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].ordinal = static_cast<unsigned>(i + 1);
+    return sorted;
+  }();
   return rows;
 }
 
@@ -102,13 +102,7 @@ char* call_export(const std::string& name, const std::vector<const char*>& argum
   if (arguments.size() != row.argument_count) throw std::invalid_argument("wrong argument count for " + name);
   void* address = export_address(row.name);
   if (address == nullptr) throw std::runtime_error("export missing: " + name);
-  const auto& a = arguments;
-  switch (row.argument_count) {
-    case 1: return reinterpret_cast<Export1>(address)(a[0]);
-    case 2: return reinterpret_cast<Export2>(address)(a[0], a[1]);
-    case 3: return reinterpret_cast<Export3>(address)(a[0], a[1], a[2]);
-    default: return reinterpret_cast<Export4>(address)(a[0], a[1], a[2], a[3]);
-  }
+  return call_operation(row, address, arguments.data(), arguments.size());
 }
 
 std::string take_block(char* block, std::size_t size) {

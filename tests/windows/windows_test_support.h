@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "hex.h"  // probe scripts carry their bytes as hex_of gives them
+#include "query_operations.h"
 
 namespace tekvo::test {
 
-// The exports as a host sees them: name, ordinal, number of arguments.
-struct ExportRow {
-  const char* name;
+// The exports as a host sees them: each operation of the table with its
+// ordinal, which the .def file gives from 1 in alphabetical order of the
+// names; the rows come in that order.
+struct ExportRow : QueryOperation {
   unsigned ordinal;
-  std::size_t argument_count;
 };
 const std::vector<ExportRow>& export_rows();
 const ExportRow& export_row(const std::string& name);
