@@ -12,25 +12,21 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "query_operations.h"
+#include "read_file.h"
 
 namespace {
 
 using Counts = std::map<std::string, std::size_t>;
 
 std::string read_source(const std::string& relative_path) {
-  std::ifstream file(std::string(TEKVO_SOURCE_DIR) + "/" + relative_path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return tekvo::test::read_file(std::string(TEKVO_SOURCE_DIR) + "/" + relative_path);
 }
 
 std::vector<std::string> matches(const std::string& text, const std::regex& pattern, int group = 0) {

@@ -1,5 +1,6 @@
 // Result-file cases shared by the native and the Windows test programs: the
-// bytes in .\data\temp.log, and what a call hands back and writes.
+// bytes in .\data\temp.log, what a call hands back and writes, and where and
+// why the reading of the file ended.
 #ifndef TEKVO_TESTS_RESULT_FILE_CASES_H
 #define TEKVO_TESTS_RESULT_FILE_CASES_H
 
@@ -7,6 +8,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "answer_line.h"
 
 namespace tekvo::test {
 
@@ -20,6 +23,12 @@ struct ResultFileCase {
   std::optional<std::string> file;  // nullopt: no result file at all
   std::string block;                // every byte of the returned block, its final NUL included
   std::string notice;               // everything written to standard output
+  // Where and why the answer reader's reading of the file ended, as it
+  // reports it; nullopt with no file.
+  std::optional<AnswerReport> reading;
+  // What tekvo_query --explain says of the reading's end where it says more
+  // than the report's kind, line and offset: part of its "why" line.
+  const char* explained_why = nullptr;
 };
 
 inline std::string with_nul(std::string text) { return text + '\0'; }
@@ -29,31 +38,43 @@ inline std::string block_filler() { return std::string(64 * 1024 - 1, 'x'); }
 
 inline std::vector<ResultFileCase> result_file_cases() {
   using namespace std::string_literals;
+  using E = ReadingEnd;
+  const std::size_t filler = block_filler().size();
+  // Each report: how the reading ended, the answer line, its size, the line
+  // the reading ended in, and the offset it ended at.
   return {
-      {"no_file", std::nullopt, with_nul(kCannotOpen), kOpenFailedNotice},
-      {"empty_file", ""s, with_nul(kNoAnswer), kNoAnswerNotice},
-      {"first_line_empty", "\nA\n"s, with_nul(kNoAnswer), kNoAnswerNotice},
-      {"only_crlf", "\r\nA"s, with_nul(kNoAnswer), kNoAnswerNotice},
-      {"end_of_data_first", "\x1A" "A\n"s, with_nul(kNoAnswer), kNoAnswerNotice},
-      {"single_line", "A\n"s, "A\0"s, ""},
-      {"stops_at_empty_line", "A\nB\n\nC\n"s, "B\0"s, ""},
-      {"last_line_without_lf", "A\nB"s, "B\0"s, ""},
-      {"crlf_lines", "A\r\nB\r\n"s, "B\0"s, ""},
-      {"second_line_empty_after_crlf", "A\r\n\r\nB"s, "A\0"s, ""},
-      {"lone_cr_kept", "A\rB\n"s, "A\rB\0"s, ""},
-      {"lone_cr_last_byte", "A\r"s, "A\r\0"s, ""},
-      {"cr_before_crlf", "A\r\r\n"s, "A\r\0"s, ""},
-      {"sub_ends_data", "A\nB\x1A" "C\n"s, "B\0"s, ""},
-      {"sub_after_cr", "A\r\x1A\n"s, "A\r\0"s, ""},
-      {"trailing_empty_line", "A\n\n"s, "A\0"s, ""},
-      {"nul_ends_text", "A\0B\n"s, "A\0\0\0"s, ""},
-      {"only_nuls_is_an_answer", "\0\0\n"s, "\0\0\0"s, ""},
-      {"byte_order_mark_kept", "\xEF\xBB\xBF" "A\n"s, "\xEF\xBB\xBF" "A\0"s, ""},
-      {"high_bytes_unchanged", "\x80\xFF\xCE\xC4\n"s, "\x80\xFF\xCE\xC4\0"s, ""},
-      {"status_text_from_tool", R"({"code": "-2"})" "\n"s, with_nul(kCannotOpen), ""},
-      {"crlf_across_blocks", block_filler() + "\r\nB"s, "B\0"s, ""},
-      {"lone_cr_across_blocks", block_filler() + "\ry\n"s, with_nul(block_filler() + "\ry"), ""},
-      {"long_line", std::string(300000, 'z') + "\n", with_nul(std::string(300000, 'z')), ""},
+      {"no_file", std::nullopt, with_nul(kCannotOpen), kOpenFailedNotice, std::nullopt,
+       "the file cannot be opened (error "},
+      {"empty_file", ""s, with_nul(kNoAnswer), kNoAnswerNotice, AnswerReport{E::end_of_file, 0, 0, 0, 0},
+       "the file is empty"},
+      {"first_line_empty", "\nA\n"s, with_nul(kNoAnswer), kNoAnswerNotice, AnswerReport{E::empty_line, 0, 0, 1, 0}},
+      {"only_crlf", "\r\nA"s, with_nul(kNoAnswer), kNoAnswerNotice, AnswerReport{E::empty_line, 0, 0, 1, 0}},
+      {"end_of_data_first", "\x1A" "A\n"s, with_nul(kNoAnswer), kNoAnswerNotice,
+       AnswerReport{E::end_of_data, 0, 0, 1, 0}},
+      {"single_line", "A\n"s, "A\0"s, "", AnswerReport{E::end_of_file, 1, 1, 1, 2}},
+      {"stops_at_empty_line", "A\nB\n\nC\n"s, "B\0"s, "", AnswerReport{E::empty_line, 2, 1, 3, 4}},
+      {"last_line_without_lf", "A\nB"s, "B\0"s, "", AnswerReport{E::end_of_file, 2, 1, 2, 3}},
+      {"crlf_lines", "A\r\nB\r\n"s, "B\0"s, "", AnswerReport{E::end_of_file, 2, 1, 2, 6}},
+      {"second_line_empty_after_crlf", "A\r\n\r\nB"s, "A\0"s, "", AnswerReport{E::empty_line, 1, 1, 2, 3}},
+      {"lone_cr_kept", "A\rB\n"s, "A\rB\0"s, "", AnswerReport{E::end_of_file, 1, 3, 1, 4}},
+      {"lone_cr_last_byte", "A\r"s, "A\r\0"s, "", AnswerReport{E::end_of_file, 1, 2, 1, 2}},
+      {"cr_before_crlf", "A\r\r\n"s, "A\r\0"s, "", AnswerReport{E::end_of_file, 1, 2, 1, 4}},
+      {"sub_ends_data", "A\nB\x1A" "C\n"s, "B\0"s, "", AnswerReport{E::end_of_data, 2, 1, 2, 3}},
+      {"sub_after_cr", "A\r\x1A\n"s, "A\r\0"s, "", AnswerReport{E::end_of_data, 1, 2, 1, 2}},
+      {"trailing_empty_line", "A\n\n"s, "A\0"s, "", AnswerReport{E::empty_line, 1, 1, 2, 2}},
+      {"nul_ends_text", "A\0B\n"s, "A\0\0\0"s, "", AnswerReport{E::end_of_file, 1, 3, 1, 4}},
+      {"only_nuls_is_an_answer", "\0\0\n"s, "\0\0\0"s, "", AnswerReport{E::end_of_file, 1, 2, 1, 3}},
+      {"byte_order_mark_kept", "\xEF\xBB\xBF" "A\n"s, "\xEF\xBB\xBF" "A\0"s, "",
+       AnswerReport{E::end_of_file, 1, 4, 1, 5}},
+      {"high_bytes_unchanged", "\x80\xFF\xCE\xC4\n"s, "\x80\xFF\xCE\xC4\0"s, "",
+       AnswerReport{E::end_of_file, 1, 4, 1, 5}},
+      {"status_text_from_tool", R"({"code": "-2"})" "\n"s, with_nul(kCannotOpen), "",
+       AnswerReport{E::end_of_file, 1, 14, 1, 15}},
+      {"crlf_across_blocks", block_filler() + "\r\nB"s, "B\0"s, "", AnswerReport{E::end_of_file, 2, 1, 2, filler + 3}},
+      {"lone_cr_across_blocks", block_filler() + "\ry\n"s, with_nul(block_filler() + "\ry"), "",
+       AnswerReport{E::end_of_file, 1, filler + 2, 1, filler + 3}},
+      {"long_line", std::string(300000, 'z') + "\n", with_nul(std::string(300000, 'z')), "",
+       AnswerReport{E::end_of_file, 1, 300000, 1, 300001}},
   };
 }
 

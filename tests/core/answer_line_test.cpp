@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -63,17 +62,7 @@ TEST(ReadAnswerBlock, EveryCaseGivesTheSameBlockHoweverTheReadsAreSplit) {
   }
 }
 
-// Where and why the reading of each case ends, as a tool explaining an answer
-// reports it, whatever the reads' sizes.
-struct ExpectedReport {
-  ReadingEnd end;
-  std::uint64_t answer_line;
-  std::size_t answer_size;
-  std::uint64_t end_line;
-  std::uint64_t end_offset;
-};
-
-bool operator==(const AnswerReport& a, const ExpectedReport& b) {
+bool operator==(const AnswerReport& a, const AnswerReport& b) {
   return a.end == b.end && a.answer_line == b.answer_line && a.answer_size == b.answer_size &&
          a.end_line == b.end_line && a.end_offset == b.end_offset;
 }
@@ -84,38 +73,12 @@ std::string described(const AnswerReport& r) {
          " at offset " + std::to_string(r.end_offset);
 }
 
+// Where and why the reading of each case ends, as a tool explaining an answer
+// reports it, whatever the reads' sizes.
 TEST(ReadAnswerBlock, EveryCaseReportsWhereAndWhyTheReadingEndedHoweverTheReadsAreSplit) {
-  using E = ReadingEnd;
-  const std::size_t filler = block_filler().size();
-  const std::map<std::string, ExpectedReport> expected = {
-      {"empty_file", {E::end_of_file, 0, 0, 0, 0}},
-      {"first_line_empty", {E::empty_line, 0, 0, 1, 0}},
-      {"only_crlf", {E::empty_line, 0, 0, 1, 0}},
-      {"end_of_data_first", {E::end_of_data, 0, 0, 1, 0}},
-      {"single_line", {E::end_of_file, 1, 1, 1, 2}},
-      {"stops_at_empty_line", {E::empty_line, 2, 1, 3, 4}},
-      {"last_line_without_lf", {E::end_of_file, 2, 1, 2, 3}},
-      {"crlf_lines", {E::end_of_file, 2, 1, 2, 6}},
-      {"second_line_empty_after_crlf", {E::empty_line, 1, 1, 2, 3}},
-      {"lone_cr_kept", {E::end_of_file, 1, 3, 1, 4}},
-      {"lone_cr_last_byte", {E::end_of_file, 1, 2, 1, 2}},
-      {"cr_before_crlf", {E::end_of_file, 1, 2, 1, 4}},
-      {"sub_ends_data", {E::end_of_data, 2, 1, 2, 3}},
-      {"sub_after_cr", {E::end_of_data, 1, 2, 1, 2}},
-      {"trailing_empty_line", {E::empty_line, 1, 1, 2, 2}},
-      {"nul_ends_text", {E::end_of_file, 1, 3, 1, 4}},
-      {"only_nuls_is_an_answer", {E::end_of_file, 1, 2, 1, 3}},
-      {"byte_order_mark_kept", {E::end_of_file, 1, 4, 1, 5}},
-      {"high_bytes_unchanged", {E::end_of_file, 1, 4, 1, 5}},
-      {"status_text_from_tool", {E::end_of_file, 1, 14, 1, 15}},
-      {"crlf_across_blocks", {E::end_of_file, 2, 1, 2, filler + 3}},
-      {"lone_cr_across_blocks", {E::end_of_file, 1, filler + 2, 1, filler + 3}},
-      {"long_line", {E::end_of_file, 1, 300000, 1, 300001}},
-  };
   for (const ResultFileCase& c : result_file_cases()) {
     if (!c.file) continue;
-    const auto found = expected.find(c.name);
-    if (found == expected.end()) {
+    if (!c.reading) {
       ADD_FAILURE() << c.name << " has no expected report";
       continue;
     }
@@ -125,7 +88,7 @@ TEST(ReadAnswerBlock, EveryCaseReportsWhereAndWhyTheReadingEndedHoweverTheReadsA
         AnswerReport report;
         char* const block = read_answer_block(source.view(), &report);
         if (block != nullptr) platform::release_memory(block);
-        EXPECT_TRUE(report == found->second)
+        EXPECT_TRUE(report == *c.reading)
             << c.name << ", reads of " << read_size << (tells_size ? ", size told" : "") << ": " << described(report);
       }
     }
@@ -257,7 +220,7 @@ TEST(ReadAnswerBlock, AReadFailureKeepsTheAnswerAsItStoodAndDropsThePartialLine)
   AnswerReport report;
   EXPECT_EQ(block_bytes(read_answer_block(ByteSource(source, 0), &report), 2), std::string("B\0", 2));
   // The failure came in the third line, after the 13 bytes of the first read.
-  EXPECT_TRUE(report == (ExpectedReport{ReadingEnd::read_failure, 2, 1, 3, 13})) << described(report);
+  EXPECT_TRUE(report == (AnswerReport{ReadingEnd::read_failure, 2, 1, 3, 13})) << described(report);
 }
 
 }  // namespace

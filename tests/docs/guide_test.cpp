@@ -4,20 +4,16 @@
 // it follows.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "read_file.h"
+
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tekvo::test::read_file;
 
 const std::string& header() {
   static const std::string text = read_file(TEKVO_SOURCE_DIR "/include/tekvo_DLL.h");

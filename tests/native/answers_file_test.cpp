@@ -8,6 +8,7 @@
 #include <string>
 
 #include "answers_file.h"
+#include "read_file.h"
 #include "test_directory.h"
 
 namespace tekvo::stand_in {

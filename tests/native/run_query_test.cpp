@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "read_file.h"
 #include "result_file_cases.h"
 #include "tekvo_DLL.h"
 #include "test_directory.h"

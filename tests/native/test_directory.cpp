@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "collect_result.h"
 #include "platform/platform.h"
+#include "read_file.h"
 
 namespace tekvo::test {
 namespace fs = std::filesystem;
@@ -39,11 +39,6 @@ void TestDirectory::write_result_file(const std::string& bytes) const {
 }
 
 bool TestDirectory::result_file_exists() const { return fs::exists(path_ / "data" / "temp.log"); }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 StandardOutputCapture::StandardOutputCapture() : file_(make_temporary_directory() / "stdout") {
   std::fflush(stdout);

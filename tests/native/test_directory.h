@@ -36,8 +36,6 @@ class StandardOutputCapture {
   std::filesystem::path file_;
 };
 
-std::string read_file(const std::filesystem::path& path);
-
 // collect_result in the current directory, found as a call finds it.
 char* collect_result_here();
 

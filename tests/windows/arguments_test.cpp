@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "query_operations.h"
 #include "result_file_cases.h"
 #include "windows_test_support.h"
 
@@ -20,10 +21,11 @@ namespace {
 
 const char* const kLowPointer = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(0xFFFF));
 
-// The export that takes `count` arguments.
+// The first export of the operation table that takes `count` arguments.
 const char* export_taking(std::size_t count) {
-  static const char* const names[] = {"", "get_nsrjbxx_ukey", "get_nsrjbxx", "get_fplyxx_ukey", "get_nsrzsxx"};
-  return names[count];
+  for (const QueryOperation& operation : kQueryOperations)
+    if (operation.argument_count == count) return operation.name;
+  return "";
 }
 
 struct Delivered {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "operation_call.h"
 #include "query_operations.h"
 #include "windows_test_support.h"
 
@@ -33,20 +34,6 @@ std::string json_string(const std::string& text) {
     out += c;
   }
   return out + "\"";
-}
-
-using Export1 = char*(__cdecl*)(const char*);
-using Export2 = char*(__cdecl*)(const char*, const char*);
-using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
-using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
-
-char* call_export(void* address, std::size_t count, const char* const* a) {
-  switch (count) {
-    case 1: return reinterpret_cast<Export1>(address)(a[0]);
-    case 2: return reinterpret_cast<Export2>(address)(a[0], a[1]);
-    case 3: return reinterpret_cast<Export3>(address)(a[0], a[1], a[2]);
-    default: return reinterpret_cast<Export4>(address)(a[0], a[1], a[2], a[3]);
-  }
 }
 
 // Wine 8 answers GetProcessHandleCount with 0; a live process always holds
@@ -94,7 +81,7 @@ bool call_and_check_echo(int call, void* (*find_export)(const char* name)) {
     std::printf("call %d: no export %s\n", call, operation.name);
     return false;
   }
-  char* answer = call_export(address, operation.argument_count, arguments);
+  char* answer = call_operation(operation, address, arguments, operation.argument_count);
   const bool ok = answer != nullptr && expected == answer;
   if (!ok) {
     std::printf("call %d (%s): expected %s, got %s\n", call, operation.name, expected.c_str(),

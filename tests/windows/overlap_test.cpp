@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "start_process.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
@@ -97,51 +98,35 @@ int run_host(const HostOptions& options) {
   return 0;
 }
 
-// This program started again in `directory` with `arguments`; its process
-// handle, or null when it cannot be started.
-HANDLE start_this_program(const fs::path& directory, const std::wstring& arguments) {
-  std::wstring command_line = L"\"" + (binary_directory() / L"overlap_test.exe").wstring() + L"\" " + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.wstring().c_str(),
-                      &startup, &process)) {
-    return nullptr;
-  }
-  CloseHandle(process.hThread);
-  return process.hProcess;
-}
-
 std::string unique_event_name(const std::string& what) {
   static int counter = 0;
   return "tekvo_test_" + what + "_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
 }
 
+// `--host` and the options, the report file among them, as main reads them.
+std::wstring host_arguments(HostOptions options, const fs::path& report) {
+  options["report"] = report.string();
+  std::wstring arguments = L"--host";
+  for (const auto& [key, value] : options)
+    arguments += L" " + std::wstring(key.begin(), key.end()) + L"=" + std::wstring(value.begin(), value.end());
+  return arguments;
+}
+
 // A host process of this program in `directory`.
 class Host {
  public:
-  Host(const fs::path& directory, HostOptions options) : report_(directory / ("report_" + options["tag"])) {
-    options["report"] = report_.string();
-    std::wstring arguments = L"--host";
-    for (const auto& [key, value] : options)
-      arguments += L" " + std::wstring(key.begin(), key.end()) + L"=" + std::wstring(value.begin(), value.end());
-    process_ = start_this_program(directory, arguments);
-    if (process_ == nullptr) ADD_FAILURE() << "cannot start a host";
+  Host(const fs::path& directory, const HostOptions& options)
+      : report_(directory / ("report_" + options.at("tag"))),
+        process_({this_program(), host_arguments(options, report_), directory}) {
+    if (!process_.started()) ADD_FAILURE() << "cannot start a host";
   }
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
-  ~Host() {
-    if (process_ != nullptr) CloseHandle(process_);
-  }
-
-  HANDLE process() const { return process_; }
 
   // Waits for the host's end and reads its report.
   CallResults results() const {
     CallResults results;
     results.wrong = -1;
-    if (process_ == nullptr) return results;
-    WaitForSingleObject(process_, INFINITE);
+    if (!process_.started()) return results;
+    process_.wait();
     std::ifstream report(report_);
     report >> results.wrong >> results.longest_ms;
     std::getline(report, results.first_wrong);
@@ -150,7 +135,7 @@ class Host {
 
  private:
   fs::path report_;
-  HANDLE process_ = nullptr;
+  Process process_;
 };
 
 class Event {
@@ -320,13 +305,13 @@ TEST(Overlap, ACallWhoseProcessWasEndedLeavesTheDirectoryToTheNextHost) {
   directory.install_token_tool();
   const Event running(unique_event_name("running"), true);
   // A host whose one call runs its tool with `running`, ended then.
-  const HANDLE host = start_this_program(
-      directory.path(), L"--call ended 1500 " + std::wstring(running.name().begin(), running.name().end()));
-  ASSERT_NE(host, nullptr);
+  const Process host({this_program(),
+                      L"--call ended 1500 " + std::wstring(running.name().begin(), running.name().end()),
+                      directory.path()});
+  ASSERT_TRUE(host.started());
   ASSERT_EQ(WaitForSingleObject(running.handle(), 30000), WAIT_OBJECT_0) << "the host's tool never ran";
-  ASSERT_TRUE(TerminateProcess(host, 1));
-  WaitForSingleObject(host, INFINITE);
-  CloseHandle(host);
+  ASSERT_TRUE(TerminateProcess(host.handle(), 1));
+  host.wait();
   EXPECT_EQ(token_call("after", 0), "after");
   remove_late_answer(directory);
   take_notices();

@@ -32,25 +32,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "hex.h"
+#include "start_process.h"
 
 namespace {
 
-std::string hex_of(const wchar_t* text) {
-  std::string hex;
-  char unit[8];
-  for (; *text != L'\0'; ++text) {
-    std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(*text));
-    hex += unit;
-  }
-  return hex;
-}
+using tekvo::test::units_of_hex;
 
-std::string bytes_of_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
+std::string hex_of(const wchar_t* text) { return tekvo::test::hex_of_units(std::wstring_view(text)); }
 
 // The library lowers the tool's priority right after the start, so the probe
 // gives it a moment before it reports its own.
@@ -108,17 +99,8 @@ int hold_result_file() {
 }
 
 void start_holder() {
-  wchar_t program[MAX_PATH * 4];
-  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
-  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --hold";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION holder = {};
-  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder))
-    return;
-  CloseHandle(holder.hThread);
-  CloseHandle(holder.hProcess);
-  wait_for_file(L"probe_holding", true);
+  const tekvo::test::Process holder({tekvo::test::this_program(), L"--hold"});
+  if (holder.started()) wait_for_file(L"probe_holding", true);
 }
 
 int run_script() {
@@ -132,7 +114,7 @@ int run_script() {
     } else if (command == "write_hex") {
       std::string hex;
       script >> hex;
-      write_result_file(bytes_of_hex(hex));
+      write_result_file(units_of_hex<char>(hex));
     } else if (command == "exit") {
       int code = 0;
       script >> code;

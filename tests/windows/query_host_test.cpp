@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "answers_file.h"
+#include "start_process.h"
+#include "read_file.h"
 #include "result_file_cases.h"
 #include "windows_test_support.h"
 
@@ -28,15 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct HostRun {
-  unsigned long exit_code = 1000;
+  unsigned long exit_code = kNotStarted;
   std::string output;
   std::string errors;
 };
-
-std::string read_whole(const fs::path& path) {
-  std::ifstream input(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
 
 HANDLE inheritable_file(const fs::path& path) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -55,28 +50,21 @@ fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
 // Runs `host` with `arguments` (already quoted) in `directory`.
 HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
                        OutputTo output_to = OutputTo::file, const fs::path& host = query_host()) {
-  std::wstring command_line = L"\"" + host.wstring() + L"\" " + arguments;
   const auto output_path = directory.path() / kHostOutputFile;
   const auto errors_path = directory.path() / kHostErrorsFile;
   HANDLE output_reader = nullptr;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  StandardHandles handles = {GetStdHandle(STD_INPUT_HANDLE), nullptr, inheritable_file(errors_path)};
   if (output_to == OutputTo::pipe) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    CreatePipe(&output_reader, &startup.hStdOutput, &inherit, 0);
+    CreatePipe(&output_reader, &handles.output, &inherit, 0);
     SetHandleInformation(output_reader, HANDLE_FLAG_INHERIT, 0);
   } else {
-    startup.hStdOutput = inheritable_file(output_path);
+    handles.output = inheritable_file(output_path);
   }
-  startup.hStdError = inheritable_file(errors_path);
-  PROCESS_INFORMATION process = {};
+  const Process process({host, arguments, {}, handles});
+  CloseHandle(handles.output);
+  CloseHandle(handles.error);
   HostRun run;
-  const bool started = CreateProcessW(host.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process) != 0;
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
   if (output_reader != nullptr) {
     // Read while it runs, so that a full pipe never holds it up.
     char buffer[4096];
@@ -84,14 +72,9 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
     while (ReadFile(output_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
     CloseHandle(output_reader);
   }
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  if (output_to == OutputTo::file) run.output = read_whole(output_path);
-  run.errors = read_whole(errors_path);
+  run.exit_code = process.wait();
+  if (output_to == OutputTo::file) run.output = read_file(output_path);
+  run.errors = read_file(errors_path);
   return run;
 }
 
@@ -386,9 +369,36 @@ std::string bytes_shown(const std::string& shown) {
   return parsed.answers.reply_for("get_nsrjbxx").result_file.value_or("(no bytes)");
 }
 
+// What the "answer" line says of a case: the answer line and its size, or
+// the status text a call returns.
+std::string explained_answer(const ResultFileCase& c) {
+  if (c.reading && c.reading->answer_line != 0) {
+    const std::size_t size = c.reading->answer_size;
+    return "line " + std::to_string(c.reading->answer_line) + ", " + std::to_string(size) +
+           (size == 1 ? " byte" : " bytes");
+  }
+  // The table's block holds the final NUL.
+  return "none: a call returns the status text " + c.block.substr(0, c.block.size() - 1);
+}
+
+// What the "why" line says of a case, in part: where and why the reading
+// ended, by the report's kind, line and offset, unless the case says more.
+std::string explained_why(const ResultFileCase& c) {
+  if (c.explained_why != nullptr) return c.explained_why;
+  if (!c.reading) return "(no report in the table)";
+  const std::string line = std::to_string(c.reading->end_line);
+  const std::string offset = std::to_string(c.reading->end_offset);
+  switch (c.reading->end) {
+    case ReadingEnd::empty_line: return "line " + line + ", at offset " + offset + ", is the first empty line";
+    case ReadingEnd::end_of_data: return "a byte 0x1A at offset " + offset + ", in line " + line + ", ends the data";
+    case ReadingEnd::end_of_file: return "the end of the file at offset " + offset + ", after line " + line;
+    default: return "(an end that reading a file whole does not meet)";
+  }
+}
+
 class Explain : public testing::TestWithParam<ResultFileCase> {};
 
-TEST_P(Explain, ShowsTheBlockAndNoticeOfACallAndExitsWithTheirKindLeavingTheFile) {
+TEST_P(Explain, ShowsTheBlockNoticeAndReadingEndOfACallAndExitsWithTheirKindLeavingTheFile) {
   const ResultFileCase& c = GetParam();
   WorkingDirectory directory;
   if (c.file) directory.write_result_file(*c.file);
@@ -400,50 +410,16 @@ TEST_P(Explain, ShowsTheBlockAndNoticeOfACallAndExitsWithTheirKindLeavingTheFile
   EXPECT_EQ(hex_of(bytes_shown(field(run.output, "bytes")) + '\0'), hex_of(c.block));
   const std::string notice = field(run.output, "notice");
   EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
+  EXPECT_EQ(field(run.output, "answer"), explained_answer(c));
+  EXPECT_NE(field(run.output, "why").find(explained_why(c)), std::string::npos) << run.output;
   if (c.file) {
-    EXPECT_EQ(read_whole(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
+    EXPECT_EQ(read_file(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
   }
   EXPECT_EQ(run.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(result_file_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
-
-struct ExplainedEnd {
-  const char* name;  // of a result-file case
-  std::string answer;
-  std::string why;
-};
-
-void PrintTo(const ExplainedEnd& e, std::ostream* os) { *os << e.name; }
-
-class ExplainWhy : public testing::TestWithParam<ExplainedEnd> {};
-
-TEST_P(ExplainWhy, NamesTheAnswerLineAndWhereTheReadingEnded) {
-  const ExplainedEnd& e = GetParam();
-  const std::vector<ResultFileCase> cases = result_file_cases();
-  const auto c = std::find_if(cases.begin(), cases.end(), [&](const ResultFileCase& r) { return e.name == std::string(r.name); });
-  ASSERT_NE(c, cases.end());
-  WorkingDirectory directory;
-  if (c->file) directory.write_result_file(*c->file);
-  const HostRun run = run_query_host(directory, L"--explain data\\temp.log");
-  EXPECT_EQ(field(run.output, "answer"), e.answer);
-  EXPECT_NE(field(run.output, "why").find(e.why), std::string::npos) << run.output;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExplainWhy,
-    testing::Values(
-        ExplainedEnd{"stops_at_empty_line", "line 2, 1 byte", "line 3, at offset 4, is the first empty line"},
-        ExplainedEnd{"sub_ends_data", "line 2, 1 byte", "a byte 0x1A at offset 3, in line 2, ends the data"},
-        ExplainedEnd{"last_line_without_lf", "line 2, 1 byte", "the end of the file at offset 3, after line 2"},
-        ExplainedEnd{"nul_ends_text", "line 1, 3 bytes", "the end of the file at offset 4, after line 1"},
-        ExplainedEnd{"first_line_empty", "none: a call returns the status text {\"code\": \"-3\"}",
-                     "line 1, at offset 0, is the first empty line"},
-        ExplainedEnd{"empty_file", "none: a call returns the status text {\"code\": \"-3\"}", "the file is empty"},
-        ExplainedEnd{"no_file", "none: a call returns the status text {\"code\": \"-2\"}",
-                     "the file cannot be opened (error "}),
-    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ExplainNotes, PointOutWhatTheShownBytesAloneMayHide) {
   WorkingDirectory directory;

@@ -15,9 +15,6 @@ set_tests_properties(stand_in_help PROPERTIES FIXTURES_REQUIRED wine)
 add_executable(version_resource_test version_resource_test.cpp)
 target_link_libraries(version_resource_test PRIVATE version GTest::gtest_main)
 target_compile_definitions(version_resource_test PRIVATE
-  TEKVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  TEKVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  TEKVO_VERSION_PATCH=${PROJECT_VERSION_PATCH}
   TEKVO_VERSION_TEXT=L"${PROJECT_VERSION}"
   TEKVO_DESCRIPTION_TEXT=L"${PROJECT_DESCRIPTION}")
 add_dependencies(version_resource_test tekvo_DLL)

@@ -39,6 +39,12 @@ class VersionResource : public testing::Test {
   std::vector<unsigned char> block_;
 };
 
+// A fixed version's four numbers as Explorer and installers show them.
+std::wstring shown_version(DWORD most_significant, DWORD least_significant) {
+  return std::to_wstring(HIWORD(most_significant)) + L"." + std::to_wstring(LOWORD(most_significant)) + L"." +
+         std::to_wstring(HIWORD(least_significant)) + L"." + std::to_wstring(LOWORD(least_significant));
+}
+
 TEST_F(VersionResource, FixedPartGivesTheProjectVersionOfADll) {
   void* value = nullptr;
   UINT length = 0;
@@ -46,12 +52,9 @@ TEST_F(VersionResource, FixedPartGivesTheProjectVersionOfADll) {
   ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
   const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
   EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
-  const DWORD high = MAKELONG(TEKVO_VERSION_MINOR, TEKVO_VERSION_MAJOR);
-  const DWORD low = MAKELONG(0, TEKVO_VERSION_PATCH);
-  EXPECT_EQ(fixed.dwFileVersionMS, high);
-  EXPECT_EQ(fixed.dwFileVersionLS, low);
-  EXPECT_EQ(fixed.dwProductVersionMS, high);
-  EXPECT_EQ(fixed.dwProductVersionLS, low);
+  const std::wstring version = std::wstring(TEKVO_VERSION_TEXT) + L".0";
+  EXPECT_EQ(shown_version(fixed.dwFileVersionMS, fixed.dwFileVersionLS), version);
+  EXPECT_EQ(shown_version(fixed.dwProductVersionMS, fixed.dwProductVersionLS), version);
   EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_DLL));
 }
 

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "answers_file.h"
+#include "hex.h"
+#include "operation_call.h"
+#include "start_process.h"
 
 namespace tekvo::test {
 namespace fs = std::filesystem;
@@ -21,18 +26,6 @@ namespace {
 
 HMODULE library = nullptr;
 HANDLE notice_reader = INVALID_HANDLE_VALUE;
-
-using Export1 = char*(__cdecl*)(const char*);
-using Export2 = char*(__cdecl*)(const char*, const char*);
-using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
-using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
-
-std::u16string text_of_hex(const std::string& hex) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 3 < hex.size(); i += 4)
-    text += static_cast<char16_t>(std::stoul(hex.substr(i, 4), nullptr, 16));
-  return text;
-}
 
 // A path under the temporary directory that nothing holds yet; Wine reuses
 // process ids, and an earlier run may have left a directory behind.
@@ -52,12 +45,14 @@ fs::path unique_temporary_path(const std::u16string& suffix) {
 }  // namespace
 
 const std::vector<ExportRow>& export_rows() {
-  static const std::vector<ExportRow> rows = {
-      {"get_fpjcxx", 1, 4},     {"get_fpjcxx_ukey", 2, 3},      {"get_fplyxx", 3, 4},
-      {"get_fplyxx_ukey", 4, 3}, {"get_nsrjbxx", 5, 2},          {"get_nsrjbxx_ukey", 6, 1},
-      {"get_nsrzsxx", 7, 4},    {"get_nsrzsxx_ukey", 8, 3},     {"get_zzsnssbbxx", 9, 4},
-      {"get_zzsnssbbxx_ukey", 10, 3},
-  };
+  static const std::vector<ExportRow> rows = [] {
+    std::vector<ExportRow> sorted;
+    for (const QueryOperation& operation : kQueryOperations) sorted.push_back({operation, 0});
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ExportRow& a, const ExportRow& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].ordinal = static_cast<unsigned>(i + 1);
+    return sorted;
+  }();
   return rows;
 }
 
@@ -67,11 +62,7 @@ const ExportRow& export_row(const std::string& name) {
   throw std::invalid_argument("no export " + name);
 }
 
-fs::path binary_directory() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  return fs::path(std::wstring(path, length)).parent_path();
-}
+fs::path binary_directory() { return this_program().parent_path(); }
 
 void load_library_capturing_notices() {
   const fs::path capture = unique_temporary_path(u"_notices.bin");
@@ -111,13 +102,7 @@ char* call_export(const std::string& name, const std::vector<const char*>& argum
   if (arguments.size() != row.argument_count) throw std::invalid_argument("wrong argument count for " + name);
   void* address = export_address(row.name);
   if (address == nullptr) throw std::runtime_error("export missing: " + name);
-  const auto& a = arguments;
-  switch (row.argument_count) {
-    case 1: return reinterpret_cast<Export1>(address)(a[0]);
-    case 2: return reinterpret_cast<Export2>(address)(a[0], a[1]);
-    case 3: return reinterpret_cast<Export3>(address)(a[0], a[1], a[2]);
-    default: return reinterpret_cast<Export4>(address)(a[0], a[1], a[2], a[3]);
-  }
+  return call_operation(row, address, arguments.data(), arguments.size());
 }
 
 std::string take_block(char* block, std::size_t size) {
@@ -207,7 +192,7 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
     // An empty text has no hex digits: the value is the rest of the line.
     std::getline(input, value);
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
-    const std::u16string text = text_of_hex(value);
+    const std::u16string text = units_of_hex<char16_t>(value);
     if (key == "command_line") record.command_line = text;
     if (key == "shell_argument") record.shell_arguments.push_back(text);
     if (key == "crt_argument") record.crt_arguments.push_back(text);
@@ -217,16 +202,6 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
   std::error_code ignored;
   fs::remove(file, ignored);
   return record;
-}
-
-std::string hex_of(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char c : bytes) {
-    hex += digits[static_cast<unsigned char>(c) >> 4];
-    hex += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return hex;
 }
 
 // Wine 8 leaves PrivateUsage at 0; a live process always holds private
@@ -250,24 +225,10 @@ long long private_bytes() {
 }
 
 unsigned long run_child(const std::string& scenario) {
-  wchar_t program[MAX_PATH * 4];
-  GetModuleFileNameW(nullptr, program, MAX_PATH * 4);
-  std::wstring command_line = L"\"" + std::wstring(program) + L"\" --child " +
-                              std::wstring(scenario.begin(), scenario.end());
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child = {};
-  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                      nullptr, &startup, &child)) {
-    ADD_FAILURE() << "cannot start the child for " << scenario;
-    return 1000;
-  }
-  WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD code = 1000;
-  GetExitCodeProcess(child.hProcess, &code);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return code;
+  const Process child({this_program(), L"--child " + std::wstring(scenario.begin(), scenario.end()), {},
+                       std::nullopt, NORMAL_PRIORITY_CLASS});
+  if (!child.started()) ADD_FAILURE() << "cannot start the child for " << scenario;
+  return child.wait();
 }
 
 }  // namespace tekvo::test

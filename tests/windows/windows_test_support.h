@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "hex.h"  // probe scripts carry their bytes as hex_of gives them
+#include "query_operations.h"
+
 namespace tekvo::test {
 
-// The exports as a host sees them: name, ordinal, number of arguments.
-struct ExportRow {
-  const char* name;
+// The exports as a host sees them: each operation of the table with its
+// ordinal, which the .def file gives from 1 in alphabetical order of the
+// names; the rows come in that order.
+struct ExportRow : QueryOperation {
   unsigned ordinal;
-  std::size_t argument_count;
 };
 const std::vector<ExportRow>& export_rows();
 const ExportRow& export_row(const std::string& name);
@@ -80,8 +83,6 @@ class WorkingDirectory {
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
-
-std::string hex_of(const std::string& bytes);
 
 // The process's private bytes, for a test that a block lost per call would
 // make them grow.

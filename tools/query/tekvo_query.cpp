@@ -23,6 +23,7 @@
 
 #include "check_setup.h"
 #include "explain.h"
+#include "operation_call.h"
 #include "query_library.h"
 #include "query_operations.h"
 
@@ -95,21 +96,6 @@ bool to_thread_ansi(const wchar_t* text, std::string& out) {
   return !used_default;
 }
 
-using Query1 = char*(__cdecl*)(const char*);
-using Query2 = char*(__cdecl*)(const char*, const char*);
-using Query3 = char*(__cdecl*)(const char*, const char*, const char*);
-using Query4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
-
-char* call_query(FARPROC address, const std::vector<const char*>& a) {
-  switch (a.size()) {
-    case 1: return reinterpret_cast<Query1>(reinterpret_cast<void*>(address))(a[0]);
-    case 2: return reinterpret_cast<Query2>(reinterpret_cast<void*>(address))(a[0], a[1]);
-    case 3: return reinterpret_cast<Query3>(reinterpret_cast<void*>(address))(a[0], a[1], a[2]);
-    case 4: return reinterpret_cast<Query4>(reinterpret_cast<void*>(address))(a[0], a[1], a[2], a[3]);
-    default: return nullptr;
-  }
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -173,7 +159,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "tekvo_query: tekvo_DLL.dll has no export %s\n", operation->name);
     return kLoadError;
   }
-  char* answer = call_query(address, pointers);
+  char* answer =
+      tekvo::call_operation(*operation, reinterpret_cast<void*>(address), pointers.data(), pointers.size());
   // The notices the DLL may have written go straight to the handle; keep the
   // answer after them.
   std::fwrite(answer, 1, std::strlen(answer), stdout);

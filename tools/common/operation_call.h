@@ -1,0 +1,31 @@
+// A call of an operation's export as a host makes it, for the command-line
+// host and the Windows tests, which find the export's address themselves.
+#ifndef TEKVO_TOOLS_COMMON_OPERATION_CALL_H
+#define TEKVO_TOOLS_COMMON_OPERATION_CALL_H
+
+#include <cstddef>
+
+#include "query_operations.h"
+
+namespace tekvo {
+
+// Calls the export of `operation` at `address` with the `count` arguments at
+// `arguments`. Returns the export's block, or null when `count` is not the
+// operation's argument count (nothing is called then).
+inline char* call_operation(const QueryOperation& operation, void* address, const char* const* arguments,
+                            std::size_t count) {
+  if (count != operation.argument_count) return nullptr;
+  using Text = const char*;
+  const Text* const a = arguments;
+  switch (count) {
+    case 1: return reinterpret_cast<char*(__cdecl*)(Text)>(address)(a[0]);
+    case 2: return reinterpret_cast<char*(__cdecl*)(Text, Text)>(address)(a[0], a[1]);
+    case 3: return reinterpret_cast<char*(__cdecl*)(Text, Text, Text)>(address)(a[0], a[1], a[2]);
+    case 4: return reinterpret_cast<char*(__cdecl*)(Text, Text, Text, Text)>(address)(a[0], a[1], a[2], a[3]);
+    default: return nullptr;
+  }
+}
+
+}  // namespace tekvo
+
+#endif
