@@ -7,14 +7,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 
 #include "result_file_cases.h"
+#include "read_file.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
@@ -68,11 +66,6 @@ bool notices_without_standard_output() {
   return answers_hold_without_notices();
 }
 
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The host closes the output it loaded the DLL with and opens a file of its
 // own, which Windows gives the same handle value: the notices still go to the
 // output of the load, and never into the host's file.
@@ -89,8 +82,8 @@ bool notices_keep_to_the_output_of_the_load() {
   bool ok = check(host_file == output, "the host's file has the value of the closed output");
   ok &= check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2");
   CloseHandle(host_file);
-  ok &= check(file_bytes(host_path).empty(), "the host's file stays empty");
-  ok &= check(file_bytes(output_path) == kOpenFailedNotice, "the notice goes to the output of the load");
+  ok &= check(read_file(host_path).empty(), "the host's file stays empty");
+  ok &= check(read_file(output_path) == kOpenFailedNotice, "the notice goes to the output of the load");
   // The DLL closes its duplicate when it is unloaded, so that the directory can go.
   FreeLibrary(static_cast<HMODULE>(library_handle()));
   return ok;

@@ -11,21 +11,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "read_file.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
   WorkingDirectory first(u" first \u4E2D\u6587");
@@ -51,7 +46,7 @@ TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
   const ProbeRecord record = first.take_probe_record();
   ASSERT_TRUE(record.present);
   EXPECT_EQ(std::wstring(record.current_directory.begin(), record.current_directory.end()), first.path().wstring());
-  EXPECT_EQ(bytes_of(second.path() / L"data" / L"temp.log"), "left in second\r\n");
+  EXPECT_EQ(read_file(second.path() / L"data" / L"temp.log"), "left in second\r\n");
   EXPECT_FALSE(fs::exists(second.path() / L"probe_record.txt")) << "the tool of the other directory was started";
   EXPECT_EQ(take_notices(), "");
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "operation_call.h"
 #include "query_operations.h"
 #include "windows_test_support.h"
 
@@ -18,22 +19,6 @@ namespace tekvo::test {
 namespace {
 
 std::string twin_name(const QueryOperation& operation) { return std::string(operation.name) + "_stdcall"; }
-
-// The answer of a call of `function` with `count` of `arguments`, made with
-// the C calling convention.
-char* call_cdecl(void* function, const char* const* arguments, std::size_t count) {
-  using Export1 = char*(__cdecl*)(const char*);
-  using Export2 = char*(__cdecl*)(const char*, const char*);
-  using Export3 = char*(__cdecl*)(const char*, const char*, const char*);
-  using Export4 = char*(__cdecl*)(const char*, const char*, const char*, const char*);
-  const auto& a = arguments;
-  switch (count) {
-    case 1: return reinterpret_cast<Export1>(function)(a[0]);
-    case 2: return reinterpret_cast<Export2>(function)(a[0], a[1]);
-    case 3: return reinterpret_cast<Export3>(function)(a[0], a[1], a[2]);
-    default: return reinterpret_cast<Export4>(function)(a[0], a[1], a[2], a[3]);
-  }
-}
 
 #if defined(__i386__) || defined(_M_IX86)
 // Calls `function` with the `count` `arguments` pushed by hand, the last
@@ -79,7 +64,8 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
   for (const QueryOperation& operation : kQueryOperations) {
     void* const twin = export_address(twin_name(operation).c_str());
     ASSERT_NE(twin, nullptr) << twin_name(operation);
-    const std::string expected = take_answer(call_cdecl(export_address(operation.name), arguments, operation.argument_count));
+    const std::string expected =
+        take_answer(call_operation(operation, export_address(operation.name), arguments, operation.argument_count));
     EXPECT_NE(expected.find(operation.name), std::string::npos) << expected;
 #if defined(__i386__) || defined(_M_IX86)
     char* answer = nullptr;
@@ -89,7 +75,7 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
 #else
     // One calling convention: the twin is the same code.
     EXPECT_EQ(twin, export_address(operation.name)) << twin_name(operation);
-    EXPECT_EQ(take_answer(call_cdecl(twin, arguments, operation.argument_count)), expected);
+    EXPECT_EQ(take_answer(call_operation(operation, twin, arguments, operation.argument_count)), expected);
 #endif
   }
   EXPECT_FALSE(directory_.result_file_exists());
