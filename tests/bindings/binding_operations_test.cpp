@@ -72,6 +72,8 @@ const Binding kBindings[] = {
        R"re(public static string (\w+)\(([^)]*)\)\s*\{\s*return Take\(NativeMethods\.(\w+)\(([^)]*)\), text\);\s*\})re",
        ArgumentList::kNames, true}}},
     {"bindings/python/tekvo_dll.py", {{"row of OPERATIONS", R"re(\n    \("(\w+)", (\d)\),)re", ArgumentList::kCount, false}}},
+    {"bindings/node/index.js", {{"row of OPERATIONS", R"re(\n  \['(\w+)', (\d)\],)re", ArgumentList::kCount, false}}},
+    {"bindings/node/index.d.ts", {{"declaration in Operations", R"re(\n  (\w+)\(([^)]*)\): R;)re", ArgumentList::kNames, false}}},
 };
 
 TEST(BindingOperations, EachBindingHasEveryOperationWithItsArgumentCount) {
