@@ -46,14 +46,17 @@ install(FILES src/tekvo_DLL.def DESTINATION lib)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION .)
 install(FILES docs/zh-CN/README.md DESTINATION docs/zh-CN)
-# The bindings for C++, Pascal, C# and Python, and their examples.
+# The bindings for C++, Pascal, C#, Python and Node.js, and their examples.
 install(FILES include/tekvo_DLL.hpp DESTINATION include)
 install(FILES bindings/pascal/TekvoDLL.pas DESTINATION bindings/pascal)
 install(FILES bindings/csharp/Tekvo.cs DESTINATION bindings/csharp)
 install(FILES bindings/python/tekvo_dll.py DESTINATION bindings/python)
+install(FILES bindings/node/package.json bindings/node/index.js bindings/node/index.d.ts bindings/node/README.md
+  DESTINATION bindings/node)
 install(FILES examples/pascal/query_example.dpr DESTINATION examples/pascal)
 install(FILES examples/csharp/QueryExample.cs DESTINATION examples/csharp)
 install(FILES examples/python/query_example.py DESTINATION examples/python)
+install(FILES examples/node/query_example.js DESTINATION examples/node)
 
 # The CMake package: tekvo::tekvo_DLL for find_package(tekvo_DLL 1), and a
 # consumer project of it.

@@ -37,6 +37,9 @@ list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
   bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
   examples/python/query_example.py)
+# The Node.js package and its example.
+list(APPEND expected bindings/node/README.md bindings/node/index.d.ts bindings/node/index.js
+  bindings/node/package.json examples/node/query_example.js)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)
