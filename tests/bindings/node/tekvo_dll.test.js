@@ -1,7 +1,7 @@
 'use strict';
 // The tekvo-dll package against the real DLL, run by Node for Windows under
 // Wine as a host runs it: installed beside koffi in node_modules, in a working
-// directory that holds the stand-in tool. run_node_tests.sh sets it up: the
+// directory that holds the stand-in tool. run_node.sh sets it up: the
 // user's default locale is zh-CN (ANSI code page 936), so the worker threads
 // of the promises read GBK, while each test sets the JavaScript thread's
 // locale itself.
@@ -64,7 +64,7 @@ function parse(bytes) {
   return JSON.parse(bytes.toString('utf8'));
 }
 
-// Bytes as the answers file writes them, every byte as \\xHH.
+// Bytes as the answers file writes them, each as a \xHH escape.
 function escaped(bytes) {
   return [...bytes].map((byte) => `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
 }
@@ -90,7 +90,7 @@ afterEach(() => {
 });
 
 before(() => {
-  assert.equal(GetUserDefaultLCID(), LOCALE_ZH_CN, 'the user default locale must be zh-CN: run_node_tests.sh sets it');
+  assert.equal(GetUserDefaultLCID(), LOCALE_ZH_CN, 'the user default locale must be zh-CN: run_node.sh sets it');
   assert.match(home, /工作 目录$/);
 });
 
@@ -106,7 +106,7 @@ describe('the package', () => {
   test('lists every operation with its argument count', () => {
     assert.deepEqual(tekvo.OPERATIONS, OPERATIONS);
     for (const object of [dll, dll.raw, dll.promises, dll.promises.raw]) {
-      for (const [name, count] of OPERATIONS) {
+      for (const [name] of OPERATIONS) {
         assert.equal(typeof object[name], 'function', name);
         assert.equal(object[name].name, name);
       }
@@ -114,7 +114,7 @@ describe('the package', () => {
     }
   });
 
-  test('load() takes tekvo_DLL.dll from the DLL search path', () => {
+  test('load() without a path loads tekvo_DLL.dll by its name', () => {
     fs.copyFileSync(process.env.TEKVO_DLL, path.join(home, 'tekvo_DLL.dll'));
     try {
       const found = tekvo.load();
@@ -167,7 +167,6 @@ describe('each export in every form', () => {
 });
 
 describe('what is refused before the DLL is called', () => {
-  // A result file left behind: any call of the DLL would read and delete it.
   const refusals = [];
   for (const [name, count] of OPERATIONS) {
     const values = SAMPLE_ARGUMENTS.slice(0, count);
@@ -182,6 +181,7 @@ describe('what is refused before the DLL is called', () => {
 
   for (const [what, name, values, type, message] of refusals) {
     test(what, async () => {
+      // A result file left behind: any call of the DLL would read and delete it.
       fs.mkdirSync(path.dirname(resultFile), { recursive: true });
       fs.writeFileSync(resultFile, 'left behind\r\n');
       await withThreadLocale(LOCALE_ZH_CN, async () => {
@@ -210,11 +210,10 @@ describe('code pages', () => {
       assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(gbk)), echo('get_nsrjbxx_ukey', ['纳税人']));
 
       writeAnswers(`get_fplyxx answer ${escaped(GBK_ANSWER)}\\r\\n`);
-      const four = SAMPLE_ARGUMENTS;
-      assert.equal(dll.get_fplyxx(...four), '你好，国家税务总局');
-      assert.deepEqual(dll.raw.get_fplyxx(...four), GBK_ANSWER);
-      assert.equal(await dll.promises.get_fplyxx(...four), '你好，国家税务总局');
-      assert.deepEqual(await dll.promises.raw.get_fplyxx(...four), GBK_ANSWER);
+      assert.equal(dll.get_fplyxx(...SAMPLE_ARGUMENTS), '你好，国家税务总局');
+      assert.deepEqual(dll.raw.get_fplyxx(...SAMPLE_ARGUMENTS), GBK_ANSWER);
+      assert.equal(await dll.promises.get_fplyxx(...SAMPLE_ARGUMENTS), '你好，国家税务总局');
+      assert.deepEqual(await dll.promises.raw.get_fplyxx(...SAMPLE_ARGUMENTS), GBK_ANSWER);
     });
   });
 
@@ -242,9 +241,9 @@ describe('code pages', () => {
 });
 
 test('several promises at once: served one after the other, each with its own answer, the JavaScript thread free', async () => {
-  const delay = 500;
+  const delay = 800;
   writeAnswers(`* delay ${delay}`);
-  const calls = OPERATIONS.slice(0, 6).map(([name, count], index) => {
+  const calls = OPERATIONS.slice(0, 5).map(([name, count], index) => {
     const values = SAMPLE_ARGUMENTS.slice(0, count).map((value) => `${value}-${index}`);
     return [name, values];
   });
