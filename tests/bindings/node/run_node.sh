@@ -9,8 +9,8 @@
 #   zh-CN; HEAP_BLOCKS: the test-only DLL of heap_blocks.c.
 #   tests: tekvo_dll.test.js, with the package installed beside koffi in an
 #   application's node_modules. Node cannot write to a pipe under Wine, so the
-#   report goes to a file, which is printed; the exit status is Node's,
-#   non-zero when any test failed.
+#   TAP report goes to a file, which is printed, the failures once more at its
+#   end; the exit status is Node's, non-zero when any test failed.
 #   example: examples/node/query_example.js in the release package's layout,
 #   after `npm install` in its bindings/node.
 set -eu
@@ -41,10 +41,14 @@ case $mode in
     report=$work/report.txt
     status=0
     TEKVO_DLL=$(windows_path "$dll") TEKVO_VERSION=$version TEKVO_HEAP_BLOCKS=$(windows_path "$heap_blocks") \
-      run_node --test-timeout=300000 --test-reporter=spec --test-reporter-destination="$(windows_path "$report")" \
+      run_node --test-timeout=300000 --test-reporter=tap --test-reporter-destination="$(windows_path "$report")" \
       "$(windows_path "$app/tekvo_dll.test.js")" || status=$?
     if [ -f "$report" ]; then
       cat "$report"
+      if [ "$status" -ne 0 ]; then
+        echo "run_node: these failed (their details above):"
+        grep 'not ok' "$report" || true
+      fi
     else
       echo "run_node: Node wrote no report" >&2
       [ "$status" -ne 0 ] || status=1
