@@ -48,7 +48,7 @@ install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES examples/cpp/query_example.cpp DESTINATION examples/cpp)
 install(FILES CHANGELOG.md LICENSE DESTINATION .)
 install(FILES docs/zh-CN/README.md DESTINATION docs/zh-CN)
-# The bindings for C++, Pascal, C#, Python, Java and VBA, and their examples.
+# The bindings for C++, Pascal, C#, Python, Java, VBA and Node.js, and their examples.
 install(FILES include/tekvo_DLL.hpp DESTINATION include)
 install(FILES bindings/pascal/TekvoDLL.pas DESTINATION bindings/pascal)
 install(FILES bindings/csharp/Tekvo.cs DESTINATION bindings/csharp)
@@ -61,6 +61,9 @@ install(FILES examples/csharp/QueryExample.cs DESTINATION examples/csharp)
 install(FILES examples/python/query_example.py DESTINATION examples/python)
 install(FILES examples/java/QueryExample.java DESTINATION examples/java)
 install(FILES examples/vba/QueryExample.bas DESTINATION examples/vba)
+install(FILES bindings/node/package.json bindings/node/index.js bindings/node/index.d.ts bindings/node/README.md
+  DESTINATION bindings/node)
+install(FILES examples/node/query_example.js DESTINATION examples/node)
 
 # The CMake package: tekvo::tekvo_DLL for find_package(tekvo_DLL 1), and a
 # consumer project of it.

@@ -121,6 +121,10 @@ const Binding kBindings[] = {
      {{"public function",
        R"re(\nPublic Function (\w+)\(([^)]*)\) As String\r\n    \1 = TakeAnswer\(Raw_(\w+)\(([^)]*)\)\)\r\nEnd Function)re",
        ArgumentList::kNames, true, R"(ByVal a\d As String)"}}},
+    {"bindings/node/index.js",
+     {{"row of OPERATIONS", R"re(\n  \['(\w+)', (\d)\],)re", ArgumentList::kCount, false, nullptr}}},
+    {"bindings/node/index.d.ts",
+     {{"declaration in Operations", R"re(\n  (\w+)\(([^)]*)\): R;)re", ArgumentList::kNames, false, R"(a\d: Argument)"}}},
 };
 
 // Every declaration of the kind in the text, by name, with its argument count.

@@ -45,6 +45,9 @@ list(APPEND expected bindings/java/tekvo/Kernel32.java bindings/java/tekvo/Tekvo
   examples/vba/QueryExample.bas)
 # The C++ example, and the stand-in's description.
 list(APPEND expected examples/cpp/query_example.cpp stand-in/README.md)
+# The Node.js package and its example.
+list(APPEND expected bindings/node/README.md bindings/node/index.d.ts bindings/node/index.js
+  bindings/node/package.json examples/node/query_example.js)
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT expected)
 if(NOT entries STREQUAL expected)

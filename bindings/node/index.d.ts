@@ -1,0 +1,41 @@
+// Types of tekvo-dll: the ten query operations of tekvo_DLL.dll.
+/// <reference types="node" />
+
+/**
+ * One argument: a string (encoded in the ANSI code page of the thread the DLL
+ * reads it on), bytes passed as they are, or null or undefined for an empty
+ * argument.
+ */
+export type Argument = string | Uint8Array | null | undefined;
+
+/** The ten exports, each returning R. */
+export interface Operations<R> {
+  get_nsrjbxx(a1: Argument, a2: Argument): R;
+  get_nsrzsxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
+  get_zzsnssbbxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
+  get_fplyxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
+  get_fpjcxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
+  get_nsrjbxx_ukey(a1: Argument): R;
+  get_nsrzsxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
+  get_zzsnssbbxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
+  get_fplyxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
+  get_fpjcxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
+}
+
+/** The loaded DLL. The plain functions block the calling thread until the tool has ended. */
+export interface TekvoDll extends Operations<string> {
+  /** The path the DLL was loaded from, as given to load(). */
+  readonly path: string;
+  /** The answer's bytes up to its first NUL, as the tool wrote them. */
+  readonly raw: Operations<Buffer>;
+  /** The same calls on a worker thread: the JavaScript thread goes on meanwhile. */
+  readonly promises: Operations<Promise<string>> & {
+    readonly raw: Operations<Promise<Buffer>>;
+  };
+}
+
+/** Each export and its number of arguments. */
+export const OPERATIONS: ReadonlyArray<readonly [keyof Operations<unknown>, number]>;
+
+/** Loads tekvo_DLL.dll (from the DLL search path by default) into this process. */
+export function load(path?: string): TekvoDll;

@@ -1,0 +1,191 @@
+'use strict';
+// The ten query operations of tekvo_DLL.dll for Node.js and Electron hosts on
+// Windows, over koffi.
+//
+//     const tekvo = require('tekvo-dll');
+//     const dll = tekvo.load('C:\\path\\to\\tekvo_DLL.dll');
+//     dll.get_nsrjbxx('91110000600037341L', '2026');                 // string; blocks
+//     await dll.promises.get_nsrjbxx('91110000600037341L', '2026');  // on a worker thread
+//     dll.raw.get_nsrjbxx(...), dll.promises.raw.get_nsrjbxx(...)    // the answer's bytes
+//
+// The DLL reads each argument in the ANSI code page of the thread that calls
+// it (MultiByteToWideChar with CP_THREAD_ACP), so a string is encoded in the
+// code page of that thread, and the answer is decoded from it: the JavaScript
+// thread for the plain functions, koffi's worker thread for the promises.
+// Both conversions are kernel32's own, so that every code page converts as
+// the DLL converts.
+
+const koffi = require('koffi');
+
+// Each export and its number of arguments.
+const OPERATIONS = [
+  ['get_nsrjbxx', 2],
+  ['get_nsrzsxx', 4],
+  ['get_zzsnssbbxx', 4],
+  ['get_fplyxx', 4],
+  ['get_fpjcxx', 4],
+  ['get_nsrjbxx_ukey', 1],
+  ['get_nsrzsxx_ukey', 3],
+  ['get_zzsnssbbxx_ukey', 3],
+  ['get_fplyxx_ukey', 3],
+  ['get_fpjcxx_ukey', 3],
+];
+
+const CP_THREAD_ACP = 3;
+// CPINFOEXW: MaxCharSize, DefaultChar[2], LeadByte[12], UnicodeDefaultChar,
+// then CodePage at this offset, then CodePageName[260].
+const CPINFOEXW_SIZE = 544;
+const CPINFOEXW_CODE_PAGE = 20;
+
+const kernel32 = koffi.load('kernel32.dll');
+const WideCharToMultiByte = kernel32.func('int __stdcall WideCharToMultiByte(uint32_t CodePage, uint32_t dwFlags, const void *lpWideCharStr, int cchWideChar, void *lpMultiByteStr, int cbMultiByte, const void *lpDefaultChar, void *lpUsedDefaultChar)');
+const MultiByteToWideChar = kernel32.func('int __stdcall MultiByteToWideChar(uint32_t CodePage, uint32_t dwFlags, const void *lpMultiByteStr, int cbMultiByte, void *lpWideCharStr, int cchWideChar)');
+const GetCPInfoExW = kernel32.func('bool __stdcall GetCPInfoExW(uint32_t CodePage, uint32_t dwFlags, void *lpCPInfoEx)');
+const GetProcessHeap = kernel32.func('void *__stdcall GetProcessHeap()');
+const HeapFree = kernel32.func('bool __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
+const lstrlenA = kernel32.func('int __stdcall lstrlenA(const void *lpString)');
+
+// The number of the code page that `codePage` stands for on this thread.
+function codePageNumber(codePage) {
+  const info = Buffer.alloc(CPINFOEXW_SIZE);
+  return GetCPInfoExW(codePage, 0, info) ? info.readUInt32LE(CPINFOEXW_CODE_PAGE) : codePage;
+}
+
+// The ANSI code page of koffi's worker threads, asked of one of them. They
+// are libuv's pool threads, which all start with the user's default locale;
+// SetThreadLocale on the JavaScript thread does not change theirs.
+function workerCodePage() {
+  return new Promise((resolve, reject) => {
+    const info = Buffer.alloc(CPINFOEXW_SIZE);
+    GetCPInfoExW.async(CP_THREAD_ACP, 0, info, (error, done) => {
+      if (error) reject(error);
+      else if (!done) reject(new Error('the ANSI code page of the worker threads is unknown'));
+      else resolve(info.readUInt32LE(CPINFOEXW_CODE_PAGE));
+    });
+  });
+}
+
+// The text of NUL-terminated bytes in `codePage`, from a pointer or a Buffer.
+// Bytes the code page has no character for become what kernel32 makes of
+// them, as in the DLL's own conversion.
+function decodeText(bytes, codePage) {
+  const units = MultiByteToWideChar(codePage, 0, bytes, -1, null, 0);
+  if (units === 0) throw new Error(`cannot convert text from code page ${codePageNumber(codePage)}`);
+  const wide = Buffer.allocUnsafe(units * 2);
+  MultiByteToWideChar(codePage, 0, bytes, -1, wide, units);
+  return wide.toString('utf16le', 0, (units - 1) * 2);
+}
+
+// `value` as the NUL-terminated bytes the DLL is given, or null for an empty
+// argument. A string must come back unchanged from its bytes: a character
+// the code page lacks would otherwise reach the tool as another one.
+function encodeArgument(value, codePage, name, position) {
+  if (value === null || value === undefined) return null;
+  if (value instanceof Uint8Array) {
+    const bytes = Buffer.alloc(value.length + 1);
+    bytes.set(value);
+    return bytes;
+  }
+  if (typeof value !== 'string') {
+    const kind = Object.prototype.toString.call(value).slice(8, -1);
+    throw new TypeError(`${name}(): argument ${position} must be a string, a Buffer, a Uint8Array, null or undefined (got ${kind})`);
+  }
+  if (value.includes('\0')) throw new TypeError(`${name}(): argument ${position} holds a NUL character, which would end it`);
+  const wide = Buffer.from(value + '\0', 'utf16le');
+  const size = WideCharToMultiByte(codePage, 0, wide, -1, null, 0, null, null);
+  if (size === 0) throw new Error(`${name}(): cannot convert argument ${position} to code page ${codePageNumber(codePage)}`);
+  const bytes = Buffer.alloc(size);
+  WideCharToMultiByte(codePage, 0, wide, -1, bytes, size, null, null);
+  if (decodeText(bytes, codePage) !== value) {
+    throw new RangeError(`${name}(): argument ${position} has characters that code page ${codePageNumber(codePage)} lacks`);
+  }
+  return bytes;
+}
+
+// A cdecl function takes surplus arguments without complaint, so the count is
+// checked before anything is called.
+function checkCount(values, count, name) {
+  if (values.length !== count) throw new TypeError(`${name}() takes ${count} arguments (${values.length} given)`);
+}
+
+function encodeArguments(values, codePage, name) {
+  return values.map((value, index) => encodeArgument(value, codePage, name, index + 1));
+}
+
+// The answer's bytes up to its NUL, copied.
+function answerBytes(block) {
+  const length = lstrlenA(block);
+  if (length === 0) return Buffer.alloc(0);
+  const bytes = koffi.decode(block, 'uint8_t', length);
+  return Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+// Reads the DLL's block and releases it, whatever the reading does.
+function take(block, read) {
+  try {
+    return read(block);
+  } finally {
+    HeapFree(GetProcessHeap(), 0, block);
+  }
+}
+
+// The argument lists of the calls running on worker threads. koffi hands a
+// Buffer's memory to the worker as it is and keeps no reference to it, so
+// each list stays reachable here until its call has ended.
+const argumentsInFlight = new Set();
+
+// Runs `exported` on one of koffi's worker threads and settles with what
+// `read` makes of the block, once the block is released.
+function callOnWorker(exported, encoded, read) {
+  return new Promise((resolve, reject) => {
+    argumentsInFlight.add(encoded);
+    exported.async(...encoded, (error, block) => {
+      argumentsInFlight.delete(encoded);
+      if (error) {
+        reject(error);
+        return;
+      }
+      try {
+        resolve(take(block, read));
+      } catch (readError) {
+        reject(readError);
+      }
+    });
+  });
+}
+
+function named(name, call) {
+  Object.defineProperty(call, 'name', { value: name });
+  return call;
+}
+
+function load(path = 'tekvo_DLL.dll') {
+  const library = koffi.load(path);
+  const dll = { path, raw: {}, promises: { raw: {} } };
+  for (const [name, count] of OPERATIONS) {
+    // void *, not char *: koffi would copy the text and drop the pointer, and
+    // the block could never be released.
+    const parameters = Array.from({ length: count }, (_, index) => `const char *a${index + 1}`).join(', ');
+    const exported = library.func(`void *__cdecl ${name}(${parameters})`);
+
+    const callOnThisThread = (values, readAs) => {
+      checkCount(values, count, name);
+      const encoded = encodeArguments(values, CP_THREAD_ACP, name);
+      return take(exported(...encoded), (block) => readAs(block, CP_THREAD_ACP));
+    };
+    const callOnWorkerThread = async (values, readAs) => {
+      checkCount(values, count, name);
+      const codePage = await workerCodePage();
+      const encoded = encodeArguments(values, codePage, name);
+      return callOnWorker(exported, encoded, (block) => readAs(block, codePage));
+    };
+
+    dll[name] = named(name, (...values) => callOnThisThread(values, decodeText));
+    dll.raw[name] = named(name, (...values) => callOnThisThread(values, answerBytes));
+    dll.promises[name] = named(name, (...values) => callOnWorkerThread(values, decodeText));
+    dll.promises.raw[name] = named(name, (...values) => callOnWorkerThread(values, answerBytes));
+  }
+  return dll;
+}
+
+module.exports = { load, OPERATIONS };

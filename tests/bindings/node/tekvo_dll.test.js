@@ -1,0 +1,353 @@
+'use strict';
+// The tekvo-dll package against the real DLL, run by Node for Windows under
+// Wine as a host runs it: installed beside koffi in node_modules, in a working
+// directory that holds the stand-in tool. run_node.sh sets it up: the
+// user's default locale is zh-CN (ANSI code page 936), so the worker threads
+// of the promises read GBK, while each test sets the JavaScript thread's
+// locale itself.
+//
+// Environment: TEKVO_DLL, the DLL's path; TEKVO_VERSION, the project version;
+// TEKVO_HEAP_BLOCKS, the path of the test-only DLL of heap_blocks.c.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setTimeout: sleep } = require('node:timers/promises');
+const v8 = require('node:v8');
+const vm = require('node:vm');
+const { describe, test, before, beforeEach, afterEach } = require('node:test');
+
+const koffi = require('koffi');
+const tekvo = require('tekvo-dll');
+
+const OPERATIONS = [
+  ['get_nsrjbxx', 2],
+  ['get_nsrzsxx', 4],
+  ['get_zzsnssbbxx', 4],
+  ['get_fplyxx', 4],
+  ['get_fpjcxx', 4],
+  ['get_nsrjbxx_ukey', 1],
+  ['get_nsrzsxx_ukey', 3],
+  ['get_zzsnssbbxx_ukey', 3],
+  ['get_fplyxx_ukey', 3],
+  ['get_fpjcxx_ukey', 3],
+];
+const SAMPLE_ARGUMENTS = ['91110000600037341L', '2026', '01', '12'];
+const LOCALE_ZH_CN = 0x804; // ANSI code page 936
+const LOCALE_EN_US = 0x409; // ANSI code page 1252
+
+const kernel32 = koffi.load('kernel32.dll');
+const SetThreadLocale = kernel32.func('bool __stdcall SetThreadLocale(uint32_t Locale)');
+const GetThreadLocale = kernel32.func('uint32_t __stdcall GetThreadLocale()');
+const GetUserDefaultLCID = kernel32.func('uint32_t __stdcall GetUserDefaultLCID()');
+const GetProcessHeap = kernel32.func('void *__stdcall GetProcessHeap()');
+const HeapFree = kernel32.func('bool __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
+
+const dll = tekvo.load(process.env.TEKVO_DLL);
+const home = process.cwd();
+const answersFile = path.join(home, 'tekvo_exp_cmd.answers');
+const resultFile = path.join(home, 'data', 'temp.log');
+
+// The four ways to call an export, each giving the answer's bytes.
+const FORMS = [
+  ['plain', (name, values) => Buffer.from(dll[name](...values), 'utf8')],
+  ['raw', (name, values) => dll.raw[name](...values)],
+  ['promises', async (name, values) => Buffer.from(await dll.promises[name](...values), 'utf8')],
+  ['promises.raw', (name, values) => dll.promises.raw[name](...values)],
+];
+
+function echo(name, values) {
+  return { operation: name, arguments: values };
+}
+
+function parse(bytes) {
+  return JSON.parse(bytes.toString('utf8'));
+}
+
+// Bytes as the answers file writes them, each as a \xHH escape.
+function escaped(bytes) {
+  return [...bytes].map((byte) => `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
+}
+
+function writeAnswers(...lines) {
+  fs.writeFileSync(answersFile, lines.join('\n') + '\n');
+}
+
+async function withThreadLocale(locale, body) {
+  const previous = GetThreadLocale();
+  assert.ok(SetThreadLocale(locale));
+  try {
+    return await body();
+  } finally {
+    SetThreadLocale(previous);
+  }
+}
+
+afterEach(() => {
+  fs.rmSync(answersFile, { force: true });
+  fs.rmSync(resultFile, { force: true });
+  process.chdir(home);
+});
+
+before(() => {
+  assert.equal(GetUserDefaultLCID(), LOCALE_ZH_CN, 'the user default locale must be zh-CN: run_node.sh sets it');
+  assert.match(home, /工作 目录$/);
+});
+
+describe('the package', () => {
+  test('carries the project version and the koffi it is tested with', () => {
+    const manifest = JSON.parse(fs.readFileSync(require.resolve('tekvo-dll/package.json'), 'utf8'));
+    assert.equal(manifest.version, process.env.TEKVO_VERSION);
+    assert.deepEqual(manifest.dependencies, { koffi: koffi.version });
+    assert.deepEqual(manifest.os, ['win32']);
+    assert.deepEqual(manifest.cpu, ['ia32', 'x64']);
+  });
+
+  test('lists every operation with its argument count', () => {
+    assert.deepEqual(tekvo.OPERATIONS, OPERATIONS);
+    for (const object of [dll, dll.raw, dll.promises, dll.promises.raw]) {
+      for (const [name] of OPERATIONS) {
+        assert.equal(typeof object[name], 'function', name);
+        assert.equal(object[name].name, name);
+      }
+      assert.equal(Object.keys(object).filter((key) => typeof object[key] === 'function').length, OPERATIONS.length);
+    }
+  });
+
+  test('load() without a path loads tekvo_DLL.dll by its name', () => {
+    fs.copyFileSync(process.env.TEKVO_DLL, path.join(home, 'tekvo_DLL.dll'));
+    try {
+      const found = tekvo.load();
+      assert.deepEqual(JSON.parse(found.get_nsrjbxx_ukey('x')), echo('get_nsrjbxx_ukey', ['x']));
+    } finally {
+      fs.rmSync(path.join(home, 'tekvo_DLL.dll'), { force: true });
+    }
+  });
+
+  test('a DLL of the other bitness is refused with a message that says so', () => {
+    const other = path.join(home, 'other_bitness.dll');
+    const image = fs.readFileSync(process.env.TEKVO_DLL);
+    const machine = image.readUInt32LE(0x3c) + 4;
+    const own = image.readUInt16LE(machine);
+    image.writeUInt16LE(own === 0x014c ? 0x8664 : 0x014c, machine);
+    fs.writeFileSync(other, image);
+    try {
+      const expected = process.arch === 'ia32' ? /'AMD x64' DLL in 'Intel 386\+' process/ : /'Intel 386\+' DLL in 'AMD x64' process/;
+      assert.throws(() => tekvo.load(other), expected);
+    } finally {
+      fs.rmSync(other, { force: true });
+    }
+  });
+});
+
+describe('each export in every form', () => {
+  for (const [form, call] of FORMS) {
+    test(`${form}: the tool gets the operation word and the arguments`, async () => {
+      for (const [name, count] of OPERATIONS) {
+        const values = SAMPLE_ARGUMENTS.slice(0, count);
+        assert.deepEqual(parse(await call(name, values)), echo(name, values));
+      }
+    });
+
+    test(`${form}: null, undefined, an empty string, a Buffer and a Uint8Array`, async () => {
+      const values = [null, undefined, Buffer.from('plain bytes'), new Uint8Array([0x61, 0x00, 0x62])];
+      assert.deepEqual(parse(await call('get_nsrzsxx', values)), echo('get_nsrzsxx', ['', '', 'plain bytes', 'a']));
+      assert.deepEqual(parse(await call('get_nsrjbxx', ['', Buffer.alloc(0)])), echo('get_nsrjbxx', ['', '']));
+    });
+
+    test(`${form}: {"code": "-2"} in a working directory without the tool`, async () => {
+      const empty = path.join(home, '没有工具 的目录');
+      fs.mkdirSync(empty, { recursive: true });
+      process.chdir(empty);
+      for (const [name, count] of OPERATIONS) {
+        assert.equal((await call(name, SAMPLE_ARGUMENTS.slice(0, count))).toString('latin1'), '{"code": "-2"}', name);
+      }
+    });
+  }
+});
+
+describe('what is refused before the DLL is called', () => {
+  const refusals = [];
+  for (const [name, count] of OPERATIONS) {
+    const values = SAMPLE_ARGUMENTS.slice(0, count);
+    refusals.push([`${name} with ${count - 1} arguments`, name, values.slice(1), TypeError, /takes \d arguments \(\d given\)/]);
+    refusals.push([`${name} with ${count + 1} arguments`, name, [...values, 'surplus'], TypeError, /takes \d arguments \(\d given\)/]);
+  }
+  refusals.push(['a number', 'get_nsrjbxx_ukey', [2026], TypeError, /argument 1 must be .* \(got Number\)/]);
+  refusals.push(['an array', 'get_nsrjbxx', ['x', ['y']], TypeError, /argument 2 must be .* \(got Array\)/]);
+  refusals.push(['an ArrayBuffer', 'get_nsrjbxx_ukey', [new ArrayBuffer(2)], TypeError, /\(got ArrayBuffer\)/]);
+  refusals.push(['a string with a NUL', 'get_nsrjbxx', ['a\0b', 'x'], TypeError, /argument 1 holds a NUL character/]);
+  refusals.push(['a lone surrogate', 'get_nsrjbxx', ['x', '\ud800'], RangeError, /argument 2 has characters that code page 936 lacks/]);
+
+  for (const [what, name, values, type, message] of refusals) {
+    test(what, async () => {
+      // A result file left behind: any call of the DLL would read and delete it.
+      fs.mkdirSync(path.dirname(resultFile), { recursive: true });
+      fs.writeFileSync(resultFile, 'left behind\r\n');
+      await withThreadLocale(LOCALE_ZH_CN, async () => {
+        const expected = (error) => error instanceof type && message.test(error.message);
+        assert.throws(() => dll[name](...values), expected);
+        assert.throws(() => dll.raw[name](...values), expected);
+        await assert.rejects(dll.promises[name](...values), expected);
+        await assert.rejects(dll.promises.raw[name](...values), expected);
+      });
+      assert.equal(fs.readFileSync(resultFile, 'latin1'), 'left behind\r\n');
+    });
+  }
+});
+
+describe('code pages', () => {
+  const GBK_ANSWER = Buffer.from('c4e3bac3a3acb9fabcd2cbb0cef1d7dcbed6', 'hex'); // 你好，国家税务总局
+
+  test('Chinese arguments and answers with the JavaScript thread in code page 936', async () => {
+    await withThreadLocale(LOCALE_ZH_CN, async () => {
+      const values = ['纳税人 识别号', '二〇二六年'];
+      const gbk = Buffer.from('c4c9cbb0c8cb', 'hex'); // 纳税人
+      // The stand-in echoes in UTF-8, so the echo is read as bytes.
+      assert.deepEqual(parse(dll.raw.get_nsrjbxx(...values)), echo('get_nsrjbxx', values));
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx(...values)), echo('get_nsrjbxx', values));
+      assert.deepEqual(parse(dll.raw.get_nsrjbxx_ukey(gbk)), echo('get_nsrjbxx_ukey', ['纳税人']));
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(gbk)), echo('get_nsrjbxx_ukey', ['纳税人']));
+
+      writeAnswers(`get_fplyxx answer ${escaped(GBK_ANSWER)}\\r\\n`);
+      assert.equal(dll.get_fplyxx(...SAMPLE_ARGUMENTS), '你好，国家税务总局');
+      assert.deepEqual(dll.raw.get_fplyxx(...SAMPLE_ARGUMENTS), GBK_ANSWER);
+      assert.equal(await dll.promises.get_fplyxx(...SAMPLE_ARGUMENTS), '你好，国家税务总局');
+      assert.deepEqual(await dll.promises.raw.get_fplyxx(...SAMPLE_ARGUMENTS), GBK_ANSWER);
+    });
+  });
+
+  test('the plain calls convert in the JavaScript thread\'s code page, the promises in the worker\'s', async () => {
+    // The JavaScript thread reads 1252; the worker threads keep the user's 936.
+    await withThreadLocale(LOCALE_EN_US, async () => {
+      const western = 'Größe Ñ'; // none of ö, ß, Ñ is in GBK
+      assert.deepEqual(parse(dll.raw.get_nsrjbxx_ukey(western)), echo('get_nsrjbxx_ukey', [western]));
+      await assert.rejects(dll.promises.get_nsrjbxx_ukey(western), /argument 1 has characters that code page 936 lacks/);
+
+      const chinese = '纳税人';
+      assert.throws(() => dll.get_nsrjbxx_ukey(chinese), /argument 1 has characters that code page 1252 lacks/);
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(chinese)), echo('get_nsrjbxx_ukey', [chinese]));
+
+      // Bytes are bytes: each thread reads them in its own code page.
+      const bytes = Buffer.from('c4e3bac3', 'hex');
+      assert.deepEqual(parse(dll.raw.get_nsrjbxx_ukey(bytes)), echo('get_nsrjbxx_ukey', ['ÄãºÃ']));
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(bytes)), echo('get_nsrjbxx_ukey', ['你好']));
+
+      writeAnswers('get_fpjcxx answer \\xC4\\xE3\\xBA\\xC3\\r\\n');
+      assert.equal(dll.get_fpjcxx(...SAMPLE_ARGUMENTS), 'ÄãºÃ');
+      assert.equal(await dll.promises.get_fpjcxx(...SAMPLE_ARGUMENTS), '你好');
+    });
+  });
+});
+
+test('several promises at once: served one after the other, each with its own answer, the JavaScript thread free', async () => {
+  const delay = 800;
+  writeAnswers(`* delay ${delay}`);
+  const calls = OPERATIONS.slice(0, 5).map(([name, count], index) => {
+    const values = SAMPLE_ARGUMENTS.slice(0, count).map((value) => `${value}-${index}`);
+    return [name, values];
+  });
+
+  let longestGap = 0;
+  let ticks = 0;
+  let last = process.hrtime.bigint();
+  const timer = setInterval(() => {
+    const now = process.hrtime.bigint();
+    longestGap = Math.max(longestGap, Number(now - last) / 1e6);
+    last = now;
+    ticks += 1;
+  }, 20);
+  const start = Date.now();
+  try {
+    const answers = await Promise.all(
+      calls.map(([name, values], index) => (index % 2 ? dll.promises.raw[name](...values) : dll.promises[name](...values))));
+    const elapsed = Date.now() - start;
+    answers.forEach((answer, index) => assert.deepEqual(parse(Buffer.from(answer)), echo(...calls[index])));
+    assert.ok(elapsed >= calls.length * delay * 0.95, `${calls.length} calls of ${delay} ms each took ${elapsed} ms`);
+    assert.ok(longestGap < delay / 2, `the JavaScript thread stood still for ${longestGap} ms`);
+    assert.ok(ticks >= 20, `the timer ticked ${ticks} times`);
+  } finally {
+    clearInterval(timer);
+  }
+});
+
+test('the arguments of a promise live until the DLL has read them', async () => {
+  // The second call waits for the first one's lock before it reads its
+  // arguments; meanwhile the garbage is collected and the freed memory used
+  // again.
+  v8.setFlagsFromString('--expose-gc');
+  const collectGarbage = vm.runInNewContext('gc');
+  writeAnswers('get_nsrjbxx delay 1000');
+  const first = dll.promises.get_nsrjbxx('first', 'call');
+  await sleep(200);
+  const value = 'waits for the lock, '.repeat(10);
+  const second = dll.promises.raw.get_nsrjbxx_ukey(Buffer.from(value));
+  await sleep(200);
+  for (let round = 0; round < 5; round += 1) {
+    collectGarbage();
+    Array.from({ length: 20000 }, () => Buffer.alloc(value.length + 1, 'z'));
+  }
+  assert.deepEqual(parse(await second), echo('get_nsrjbxx_ukey', [value]));
+  assert.deepEqual(JSON.parse(await first), echo('get_nsrjbxx', ['first', 'call']));
+});
+
+describe('the release of every block', () => {
+  // An answer of a size nothing else in the process has, so that the heap
+  // blocks holding it can be counted.
+  const size = (1 << 20) + 7;
+  const answer = Buffer.alloc(size, 'x');
+  answer.write('tekvo-block-release-check ');
+  const heapBlocks = koffi.load(process.env.TEKVO_HEAP_BLOCKS);
+  const countAnswerBlocks = heapBlocks.func('int __cdecl count_answer_blocks(const void *bytes, uintptr_t size)');
+
+  // The busy blocks of the process heap that hold the answer and its NUL.
+  function blocksHoldingAnswer() {
+    const count = countAnswerBlocks(answer, size);
+    assert.ok(count >= 0, 'the process heap could not be walked');
+    return count;
+  }
+
+  beforeEach(() => writeAnswers(`* answer ${answer.toString('latin1')}\\r\\n`));
+
+  test('the count sees a block that is not released', () => {
+    const library = koffi.load(process.env.TEKVO_DLL);
+    const block = library.func('void *__cdecl get_nsrjbxx_ukey(const char *a1)')(null);
+    try {
+      assert.equal(blocksHoldingAnswer(), 1);
+    } finally {
+      HeapFree(GetProcessHeap(), 0, block);
+    }
+    assert.equal(blocksHoldingAnswer(), 0);
+  });
+
+  for (const [form, call] of FORMS) {
+    test(`${form}: every block released`, async () => {
+      for (let round = 0; round < 5; round += 1) {
+        assert.deepEqual(await call('get_nsrjbxx_ukey', [null]), answer);
+      }
+      assert.equal(blocksHoldingAnswer(), 0);
+    });
+  }
+
+  test('released also when decoding the answer throws', async () => {
+    const toString = Buffer.prototype.toString;
+    let thrown = 0;
+    Buffer.prototype.toString = function (encoding, ...rest) {
+      if (encoding === 'utf16le' && this.length === 2 * (size + 1)) {
+        thrown += 1;
+        throw new Error('decoding failed on purpose');
+      }
+      return toString.call(this, encoding, ...rest);
+    };
+    try {
+      for (let round = 0; round < 3; round += 1) {
+        assert.throws(() => dll.get_nsrjbxx_ukey(null), /decoding failed on purpose/);
+        await assert.rejects(dll.promises.get_nsrjbxx_ukey(null), /decoding failed on purpose/);
+      }
+    } finally {
+      Buffer.prototype.toString = toString;
+    }
+    assert.equal(thrown, 6);
+    assert.equal(blocksHoldingAnswer(), 0);
+  });
+});
