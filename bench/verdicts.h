@@ -21,6 +21,12 @@ inline constexpr double kFreshBlockBound = 1.2;
 // same steps made directly.
 inline constexpr double kLoadingBound = 1.2;
 inline constexpr double kOneCallBound = 1.05;
+// An argument that can never fit a command line is refused for no more than
+// one length-only pass of the code-page conversion over it would cost.
+inline constexpr double kRefusalBound = 1.5;
+// The longest parameters that fit a command line are composed in a hundredth
+// of what a call costs at the least.
+inline constexpr double kLongestParametersBound = 0.01;
 
 // Seconds per run of each reader of one case, the runs alternating. A reader
 // that the case is not timed with has no runs.
@@ -83,6 +89,26 @@ inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const R
 inline Verdict dll_collection_verdict(const CollectionCase& c, const Timings& t) {
   return ratio_verdict(std::string(c.name) + ": a call of tekvo_DLL.dll / ReadFile+memchr", t,
                        kWineHost.blocks_memchr_bound);
+}
+
+// The refusal of one argument that can never fit, against one length-only
+// conversion pass over it.
+inline Verdict refusal_verdict(const std::string& argument, const Timings& t) {
+  return ratio_verdict("composition: refusing " + argument + " / one length-only conversion pass over it", t,
+                       kRefusalBound);
+}
+
+// Composing the longest parameters that fit, against the median of one call;
+// and, for reference, the conversion of their arguments alone, which no
+// composing can skip, against the same.
+inline std::vector<Verdict> longest_parameters_verdicts(std::size_t units, const std::vector<double>& composing,
+                                                        const std::vector<double>& conversion,
+                                                        const std::vector<double>& calls) {
+  return {ratio_verdict("composition: the longest parameters that fit (" + std::to_string(units) +
+                            " units) / one call, medians",
+                        {composing, calls}, kLongestParametersBound),
+          reference_ratio("composition: the conversion alone of their arguments / one call, medians",
+                          {conversion, calls})};
 }
 
 }  // namespace tekvo::bench

@@ -34,13 +34,15 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
   const std::size_t most_bytes = most > SIZE_MAX / kMostBytesPerUnit - 1 ? SIZE_MAX - 1 : most * kMostBytesPerUnit;
   // Each argument's length in units, and the parameters' length before any
   // quoting: the least they can take.
+  std::size_t bytes[kMaxArgumentCount] = {};
   std::size_t units[kMaxArgumentCount] = {};
   std::size_t least = operation_word.size();
   std::size_t longest = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (readable(arguments[i])) {
-      if (length_up_to(arguments[i], most_bytes) > most_bytes) return false;
-      units[i] = platform::thread_ansi_utf16_length(arguments[i]);
+      bytes[i] = length_up_to(arguments[i], most_bytes);
+      if (bytes[i] > most_bytes) return false;
+      units[i] = platform::thread_ansi_utf16_length(arguments[i], bytes[i]);
     }
     least += 1 + units[i];
     if (least > most) return false;
@@ -61,8 +63,8 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
     parameters.append(u" ");
     converted.truncate(0);
     if (units[i] > 0) {
-      const std::size_t written = platform::convert_thread_ansi_to_utf16(arguments[i], converted.extend(units[i]),
-                                                                         units[i] + 1);
+      const std::size_t written =
+          platform::convert_thread_ansi_to_utf16(arguments[i], bytes[i], converted.extend(units[i]), units[i] + 1);
       converted.truncate(written);
     }
     const std::size_t start = parameters.size();

@@ -51,6 +51,12 @@ void convert_utf8_to_utf16(std::string_view text, Put&& put) {
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char lead = byte(i);
+    // Most text is ASCII, which needs none of what follows.
+    if (lead < 0x80) {
+      put(static_cast<char16_t>(lead));
+      ++i;
+      continue;
+    }
     std::size_t length = lead < 0x80                  ? 1
                          : lead >= 0xC2 && lead < 0xE0 ? 2
                          : lead >= 0xE0 && lead < 0xF0 ? 3

@@ -11,10 +11,14 @@
 //   loading        - LoadLibrary and FreeLibrary of tekvo_DLL.dll, against a
 //                    C DLL that does nothing and imports the same functions;
 //   call           - a query through tekvo_DLL.dll against the same steps
-//                    made directly, against the stand-in tool.
+//                    made directly, against the stand-in tool;
+//   composition    - arguments that can never fit a command line, refused,
+//                    against one length-only code-page conversion of each,
+//                    and the longest parameters that fit, composed, against
+//                    the calls of the call part (which it runs for them).
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--loads N] [--only collection|dll-collection|loading|call]
+//                       [--loads N] [--only collection|dll-collection|loading|call|composition]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
@@ -40,7 +44,9 @@
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
+#include "composition_cases.h"
 #include "platform/platform.h"
+#include "platform/platform.windows.h"
 #include "verdicts.h"
 
 namespace tekvo::bench {
@@ -301,26 +307,24 @@ constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["911100
 // calls, the wait, and the result file opened, read and deleted. Returns
 // whether the file held the answer.
 bool reference_call() {
-  SHELLEXECUTEINFOW start = {};
-  start.cbSize = sizeof start;
-  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  start.lpVerb = L"open";
-  start.lpFile = L".\\tekvo_exp_cmd.exe";
-  start.lpParameters = L"get_nsrjbxx 91110000600037341L 2026";
-  start.nShow = SW_HIDE;
+  wchar_t directory[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, directory);
+  const std::wstring tool = std::wstring(directory) + L"\\tekvo_exp_cmd.exe";
+  SHELLEXECUTEINFOW start =
+      platform::export_tool_start_record(tool.c_str(), directory, L"get_nsrjbxx 91110000600037341L 2026");
   if (!ShellExecuteExW(&start) || start.hProcess == nullptr) return false;
   SetPriorityClass(start.hProcess, IDLE_PRIORITY_CLASS);
   SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
   WaitForSingleObject(start.hProcess, INFINITE);
   CloseHandle(start.hProcess);
-  const HANDLE file = CreateFileW(L".\\data\\temp.log", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring result_file = std::wstring(directory) + L"\\data\\temp.log";
+  const HANDLE file = platform::open_as_result_file(result_file.c_str());
   char buffer[4096];
   DWORD got = 0;
   const bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof buffer, &got, nullptr);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  DeleteFileW(L".\\data\\temp.log");
+  DeleteFileW(result_file.c_str());
   return read && got >= sizeof kAnswer - 1 && std::memcmp(buffer, kAnswer, sizeof kAnswer - 1) == 0;
 }
 
@@ -332,8 +336,9 @@ bool library_call(Query2 query) {
 }
 
 // Median of per-call times, so a slow start of Wine now and then does not
-// decide; the ratio of the medians.
-Verdict one_call_speed(int calls, bool& all_right) {
+// decide; the ratio of the medians. The times of the calls through the DLL go
+// to `library_calls` too.
+Verdict one_call_speed(int calls, bool& all_right, std::vector<double>& library_calls) {
   HMODULE library = nullptr;
   const Query2 query = load_get_nsrjbxx(library);
   if (query == nullptr) {
@@ -349,7 +354,47 @@ Verdict one_call_speed(int calls, bool& all_right) {
     all_right = all_right && right;
   }
   FreeLibrary(library);
+  library_calls = timings.subject;
   return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, kOneCallBound);
+}
+
+// Each argument that can never fit, refused, against one length-only pass of
+// the code-page conversion over it; and the longest parameters that fit,
+// composed, against the calls of the one-call part.
+std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<double>& calls, bool& all_right) {
+  std::vector<Verdict> verdicts;
+  for (const RefusalCase& c : refusal_cases(smoke)) {
+    const char* const arguments[] = {c.argument.c_str()};
+    Timings timings;
+    const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
+        {&timings.subject,
+         [&] {
+           WideText parameters;
+           const bool refused = !compose_tool_parameters("get_nsrjbxx_ukey", arguments, 1, kParametersRoom, parameters);
+           all_right = all_right && refused;
+         }},
+        // The pass over the argument as a host hands it over, to its NUL.
+        {&timings.baseline,
+         [&] { sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, c.argument.c_str(), -1, nullptr, 0)); }}};
+    for (int r = 0; r < runs; ++r) {
+      for (const auto& [runs_of, work] : in_turn(r, order)) runs_of->push_back(seconds(work, smoke ? 2 : 5));
+    }
+    verdicts.push_back(refusal_verdict(c.name, timings));
+  }
+  const std::vector<std::string> longest = longest_fitting_arguments();
+  std::size_t units = 0;
+  all_right = all_right && composes(longest, kParametersRoom, units);
+  std::vector<double> composing;
+  std::vector<double> conversion;
+  std::vector<char16_t> room(kCommandLineLimit + 1);
+  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
+      {&composing, [&] { sink = composes(longest, kParametersRoom, units) ? 1 : 0; }},
+      {&conversion, [&] { sink = convert_arguments(longest, room); }}};
+  for (int r = 0; r < runs; ++r) {
+    for (const auto& [runs_of, work] : in_turn(r, order)) runs_of->push_back(seconds(work, 200));
+  }
+  for (Verdict& v : longest_parameters_verdicts(units, composing, conversion, calls)) verdicts.push_back(std::move(v));
+  return verdicts;
 }
 
 struct Options {
@@ -443,7 +488,15 @@ int run(int argc, wchar_t** argv) {
       speed.push_back(std::move(v));
   }
   if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
-  if (options.runs_part("call")) speed.push_back(one_call_speed(options.calls, all_right));
+  // The composition part is held against the calls of the call part.
+  std::vector<double> calls;
+  if (options.runs_part("call") || options.runs_part("composition")) {
+    Verdict call = one_call_speed(options.calls, all_right, calls);
+    if (options.runs_part("call")) speed.push_back(std::move(call));
+  }
+  if (options.runs_part("composition")) {
+    for (Verdict& v : composition_speed(options.smoke, options.runs, calls, all_right)) speed.push_back(std::move(v));
+  }
 
   bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
   passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;

@@ -40,16 +40,17 @@ void release_memory(void* block) noexcept;
 
 // --- Code page ---------------------------------------------------------------
 
-// The number of UTF-16 units that the NUL-terminated `narrow`, in the calling
-// thread's ANSI code page, converts to, its terminator left out. 0 when it
-// converts to nothing.
-std::size_t thread_ansi_utf16_length(const char* narrow) noexcept;
+// The number of UTF-16 units that `narrow`, `bytes` long and followed by its
+// NUL, converts to in the calling thread's ANSI code page, the NUL left out.
+// It is converted with its NUL, as one string, so that a lead byte at its end
+// converts as in any NUL-terminated string. 0 when it converts to nothing.
+std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept;
 
 // Converts `narrow` as thread_ansi_utf16_length counts it into `out`, which
-// has room for `room` units: that length and one more for the terminator,
-// which the conversion writes too. Returns the units written before the
-// terminator.
-std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept;
+// has room for `room` units: that length and one more for the NUL, which the
+// conversion writes too. Returns the units written before the NUL.
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
+                                         std::size_t room) noexcept;
 
 // --- Time ----------------------------------------------------------------------
 

@@ -189,15 +189,16 @@ void fail_fast(const char* reason) noexcept {
 
 // POSIX has no thread code page: narrow strings are taken as UTF-8, which
 // gives at most one UTF-16 unit per byte.
-std::size_t thread_ansi_utf16_length(const char* narrow) noexcept {
+std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept {
   std::size_t units = 0;
-  convert_utf8_to_utf16(narrow, [&](char16_t) { ++units; });
+  convert_utf8_to_utf16(std::string_view(narrow, bytes), [&](char16_t) { ++units; });
   return units;
 }
 
-std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept {
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
+                                         std::size_t room) noexcept {
   std::size_t units = 0;
-  convert_utf8_to_utf16(narrow, [&](char16_t unit) {
+  convert_utf8_to_utf16(std::string_view(narrow, bytes), [&](char16_t unit) {
     if (units + 1 < room) out[units++] = unit;
   });
   if (room > 0) out[units] = u'\0';

@@ -167,15 +167,23 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-std::size_t thread_ansi_utf16_length(const char* narrow) noexcept {
-  // Asked without room, the conversion counts the units, the terminator's too.
-  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, nullptr, 0);
+// The bytes and the NUL, as MultiByteToWideChar takes them: a string too long
+// for it converts to nothing.
+int with_nul(std::size_t bytes) {
+  return bytes >= static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes) + 1;
+}
+
+std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept {
+  // Asked without room, the conversion counts the units, the NUL's too.
+  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), nullptr, 0);
   return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
 }
 
-std::size_t convert_thread_ansi_to_utf16(const char* narrow, char16_t* out, std::size_t room) noexcept {
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
+                                         std::size_t room) noexcept {
   const int request = room > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(room);
-  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, -1, reinterpret_cast<wchar_t*>(out), request);
+  const int units =
+      MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), reinterpret_cast<wchar_t*>(out), request);
   return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
 }
 
