@@ -9,10 +9,16 @@
  * Arguments: NUL-terminated strings in the calling thread's ANSI code page
  * (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
  * read; so does any pointer value below 0x10000. Each argument reaches the tool
- * as exactly one command-line argument, whatever it contains.
+ * as exactly one command-line argument, whatever it contains. The library
+ * passes them on as they are and interprets nothing: what they mean is the
+ * tool's. A command line longer than Windows takes (32,767 UTF-16 units: the
+ * tool's full path in quotes, a blank, the operation word and the arguments)
+ * is not started, as when the tool cannot be started.
  *
  * Result: never null. A new NUL-terminated block that belongs to the caller;
- * the library never touches it again. Release it with
+ * the library never touches it again. It holds the answer line's bytes as the
+ * tool wrote them, with no code-page conversion; a NUL byte in the line ends
+ * the text the host sees. Release it with
  *     HeapFree(GetProcessHeap(), 0, p);
  * (not free(), not delete[]: the block comes from the process's default heap).
  * In place of an answer a call may return one of these status texts:
@@ -38,20 +44,36 @@
  * prompt of its own, so a host without a person at the screen (a service) is
  * never left waiting on a dialog.
  *
+ * Working directory: a call reads the current directory once, when it
+ * begins; the tool is started there, by its full path, and the result file
+ * is read and deleted there, even if the host changes its current directory
+ * while the call runs. Only a file on disk is read as data\temp.log: a
+ * directory, a pipe or a device of that name answers {"code": "-2"} at once.
+ *
  * One call at a time per working directory: calls share the result file
- * .\data\temp.log, so each call holds a lock that belongs to the current
- * working directory, from composing the tool's parameters to the returned
- * block. Calls that overlap in one directory, from threads of one host or from
+ * .\data\temp.log, so each call holds a lock that belongs to its working
+ * directory, from composing the tool's parameters to the returned block.
+ * Calls that overlap in one directory, from threads of one host or from
  * hosts in other processes, are served one after the other, each with its own
  * answer; calls in different directories run side by side. A tool that never
- * ends keeps every later call in its directory waiting. A lock left behind by
- * a thread or process that ended during a call is taken over by the next call.
- * (The lock reaches hosts in other sessions, a service and a desktop program,
- * where the first host's security lets the other open it.)
+ * ends keeps every later call in its directory waiting, unless a wait limit
+ * is set. A lock left behind by a thread or process that ended during a call
+ * is taken over by the next call; the ended call's tool may still be running,
+ * and the result file it writes then answers a later call whose tool writes
+ * none. (The lock reaches hosts in other sessions, a service and a desktop
+ * program, where the security of the host that made it first lets the other
+ * open it.)
  *
- * Loading: when it is loaded the DLL only notes the standard output handle,
- * and it keeps nothing between calls, so a host may load and unload it as
- * often as it likes. It needs Windows 7 or later.
+ * Loading: when it is loaded the DLL keeps a duplicate of the standard output
+ * handle for the notices, and closes it when it is unloaded; it keeps nothing
+ * between calls, so a host may load and unload it as often as it likes, but
+ * never while another of its threads is inside a call (the code that call
+ * runs would be unmapped). It needs Windows 7 or later, and no runtime besides
+ * KERNEL32, SHELL32 and msvcrt.
+ *
+ * What each fault gives (the tool missing or failing, the result file
+ * missing, empty, locked or odd, no memory, no standard output, ...):
+ * docs/failure-behaviour.md.
  *
  * Lasting side effects: once a call has started the tool, the host process
  * runs in the realtime priority class and the calling thread at time-critical
