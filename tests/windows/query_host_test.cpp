@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -348,17 +349,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --explain ----------------------------------------------------------------
 
-// The value of the output's line that starts with `name`.
-std::string field(const std::string& output, const std::string& name) {
+// The values of the output's lines that start with `name`, in their order.
+std::vector<std::string> fields(const std::string& output, const std::string& name) {
+  std::vector<std::string> values;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.compare(0, name.size() + 1, name + ":") != 0) continue;
     const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
-    return value == std::string::npos ? "" : line.substr(value);
+    values.push_back(value == std::string::npos ? "" : line.substr(value));
   }
-  return "(no " + name + " line)";
+  return values;
+}
+
+// The value of the output's first line that starts with `name`.
+std::string field(const std::string& output, const std::string& name) {
+  const std::vector<std::string> values = fields(output, name);
+  return values.empty() ? "(no " + name + " line)" : values.front();
 }
 
 // The bytes that shown bytes stand for, read back by the stand-in tool's
@@ -412,6 +420,16 @@ TEST_P(Explain, ShowsTheBlockNoticeAndReadingEndOfACallAndExitsWithTheirKindLeav
   EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
   EXPECT_EQ(field(run.output, "answer"), explained_answer(c));
   EXPECT_NE(field(run.output, "why").find(explained_why(c)), std::string::npos) << run.output;
+  const std::vector<std::string> notes = fields(run.output, "note");
+  const auto has_note = [&](const std::string& text) {
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const std::string& note) { return note.find(text) != std::string::npos; });
+  };
+  if (c.explained_note != nullptr) {
+    EXPECT_TRUE(has_note(c.explained_note)) << c.explained_note << " not in\n" << run.output;
+  } else {
+    EXPECT_FALSE(has_note(kToolsOwnStatusNote)) << run.output;
+  }
   if (c.file) {
     EXPECT_EQ(read_file(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
   }

@@ -22,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTimedOut = R"({"code": "-4"})";
-const std::string kTimedOutNotice = "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n";
-
 unsigned long set_wait_limit(unsigned long milliseconds) {
   using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
   return reinterpret_cast<SetWaitLimit>(export_address("tekvo_set_wait_limit"))(milliseconds);
