@@ -113,11 +113,11 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
  * no limit, which is the default: a host that never calls it sees no change.
  * With a limit, a call waits at most that long in all, first for its turn in
  * its working directory, then for the tool:
- *   - its turn not had in time: nothing is started and data	emp.log is left
+ *   - its turn not had in time: nothing is started and data\temp.log is left
  *     alone (it belongs to the call whose turn it is); the call returns
  *     {"code": "-4"} with its notice;
  *   - the tool not ended in time: the call ends the tool's process and waits
- *     until it is gone, deletes data	emp.log if the tool left one (half an
+ *     until it is gone, deletes data\temp.log if the tool left one (half an
  *     answer reaches neither this call nor the next), and returns
  *     {"code": "-4"} with its notice.
  * Safe to call from any thread at any time. Ordinal 21; its stdcall twin,
