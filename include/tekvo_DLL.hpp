@@ -13,6 +13,9 @@
  * ended, calls in one working directory are served one after the other, and
  * the priority changes stay.
  *
+ * tekvo::set_wait_limit(ms) bounds how long the calls that begin after it wait
+ * (see below).
+ *
  * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
  * plain get_nsrjbxx would be ambiguous with the C export of the same name.
  */
@@ -72,6 +75,15 @@ inline std::string get_fplyxx_ukey(const char* a1, const char* a2, const char* a
 }
 inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a3) {
   return detail::take_answer(::get_fpjcxx_ukey(a1, a2, a3));
+}
+
+// Sets the longest a call waits, in milliseconds, for the whole process and
+// for the calls that begin after it, and returns the limit that was in force.
+// 0 means no limit, the default. With a limit, a call that does not get its
+// turn in its working directory, or whose tool does not end, within the limit
+// answers {"code": "-4"}; a tool that did not end in time is ended.
+inline unsigned long set_wait_limit(unsigned long milliseconds) noexcept {
+  return ::tekvo_set_wait_limit(milliseconds);
 }
 
 }  // namespace tekvo

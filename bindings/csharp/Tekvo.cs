@@ -12,8 +12,8 @@
 // UTF-8; the DLL's block is released with HeapFree on the process heap before
 // the method returns, also when reading it throws.
 //
-// A call blocks until the export tool has ended; the tool must be in the
-// current directory; calls in one working directory are served one after the
+// A call blocks until the export tool has ended (TekvoDll.set_wait_limit
+// bounds the wait); the tool must be in the current directory; calls in one working directory are served one after the
 // other; the process stays in the realtime priority class and the calling
 // thread at time-critical priority after a call (see the README).
 using System;
@@ -31,7 +31,7 @@ namespace Tekvo
         Utf8,
     }
 
-    /// <summary>The ten exports, each returning the answer as a string.</summary>
+    /// <summary>The ten exports, each returning the answer as a string, and the wait limit.</summary>
     public static class TekvoDll
     {
         public static string get_nsrjbxx(string a1, string a2, AnswerText text = AnswerText.Ansi)
@@ -82,6 +82,19 @@ namespace Tekvo
         public static string get_fpjcxx_ukey(string a1, string a2, string a3, AnswerText text = AnswerText.Ansi)
         {
             return Take(NativeMethods.get_fpjcxx_ukey(a1, a2, a3), text);
+        }
+
+        /// <summary>
+        /// Sets the longest a call waits, in milliseconds, for the whole process and
+        /// for the calls that begin after it. 0 means no limit, the default. With a
+        /// limit, a call that does not get its turn in its working directory, or whose
+        /// tool does not end, within the limit answers {"code": "-4"}; a tool that did
+        /// not end in time is ended.
+        /// </summary>
+        /// <returns>The limit that was in force.</returns>
+        public static uint set_wait_limit(uint milliseconds)
+        {
+            return NativeMethods.tekvo_set_wait_limit(milliseconds);
         }
 
         // Reads the answer up to its NUL and releases the block, whatever the
@@ -149,6 +162,10 @@ namespace Tekvo
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi, ExactSpelling = true, BestFitMapping = false, ThrowOnUnmappableChar = true)]
         internal static extern IntPtr get_fpjcxx_ukey(string a1, string a2, string a3);
+
+        // uint: unsigned long is 32 bits on Windows, in both bitnesses.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+        internal static extern uint tekvo_set_wait_limit(uint milliseconds);
 
         [DllImport("kernel32.dll", ExactSpelling = true)]
         internal static extern IntPtr GetProcessHeap();

@@ -1,4 +1,4 @@
-// Types of tekvo-dll: the ten query operations of tekvo_DLL.dll.
+// Types of tekvo-dll: the ten query operations of tekvo_DLL.dll and its wait limit.
 /// <reference types="node" />
 
 /**
@@ -32,6 +32,16 @@ export interface TekvoDll extends Operations<string> {
   readonly promises: Operations<Promise<string>> & {
     readonly raw: Operations<Promise<Buffer>>;
   };
+  /**
+   * Sets the longest a call waits, in milliseconds (a whole number from 0 to
+   * 4294967295), for the whole process and for the calls that begin after it,
+   * and returns the limit that was in force. 0 means no limit, the default.
+   * With a limit, a call that does not get its turn in its working directory,
+   * or whose tool does not end, within the limit answers {"code": "-4"}; a tool
+   * that did not end in time is ended. Any other value throws a TypeError or
+   * RangeError before the DLL is called.
+   */
+  setWaitLimit(milliseconds: number): number;
 }
 
 /** Each export and its number of arguments. */

@@ -7,6 +7,7 @@
 //     dll.get_nsrjbxx('91110000600037341L', '2026');                 // string; blocks
 //     await dll.promises.get_nsrjbxx('91110000600037341L', '2026');  // on a worker thread
 //     dll.raw.get_nsrjbxx(...), dll.promises.raw.get_nsrjbxx(...)    // the answer's bytes
+//     dll.setWaitLimit(30000);                                        // calls wait 30 s at most
 //
 // The DLL reads each argument in the ANSI code page of the thread that calls
 // it (MultiByteToWideChar with CP_THREAD_ACP), so a string is encoded in the
@@ -159,6 +160,19 @@ function named(name, call) {
   return call;
 }
 
+// A wait limit as the DLL takes it: unsigned long, 32 bits on Windows.
+function checkWaitLimit(values) {
+  checkCount(values, 1, 'setWaitLimit');
+  const [milliseconds] = values;
+  if (typeof milliseconds !== 'number') {
+    throw new TypeError(`setWaitLimit(): the limit must be a number (got ${Object.prototype.toString.call(milliseconds).slice(8, -1)})`);
+  }
+  if (!Number.isInteger(milliseconds) || milliseconds < 0 || milliseconds > 0xffffffff) {
+    throw new RangeError(`setWaitLimit(): the limit must be a whole number of milliseconds from 0 to 4294967295 (got ${milliseconds})`);
+  }
+  return milliseconds;
+}
+
 function load(path = 'tekvo_DLL.dll') {
   const library = koffi.load(path);
   const dll = { path, raw: {}, promises: { raw: {} } };
@@ -185,6 +199,14 @@ function load(path = 'tekvo_DLL.dll') {
     dll.promises[name] = named(name, (...values) => callOnWorkerThread(values, decodeText));
     dll.promises.raw[name] = named(name, (...values) => callOnWorkerThread(values, answerBytes));
   }
+  // Sets the longest a call waits, in milliseconds, for the whole process and
+  // for the calls that begin after it, and returns the limit that was in
+  // force. 0 means no limit, the default. With a limit, a call that does not
+  // get its turn in its working directory, or whose tool does not end, within
+  // the limit answers {"code": "-4"}; a tool that did not end in time is
+  // ended. It returns at once, so it has no promise of its own.
+  const setWaitLimit = library.func('uint32_t __cdecl tekvo_set_wait_limit(uint32_t milliseconds)');
+  dll.setWaitLimit = named('setWaitLimit', (...values) => setWaitLimit(checkWaitLimit(values)));
   return dll;
 }
 

@@ -11,8 +11,9 @@
   Arguments are PAnsiChar in the ANSI code page; nil is an empty argument. An
   AnsiString variable S goes in as PAnsiChar(S), a Unicode string (Delphi 2009
   and later) as PAnsiChar(AnsiString(S)). A call blocks until the export tool
-  has ended; calls in one working directory are served one after the other;
-  the host's priorities stay raised after a call (see the README). }
+  has ended (Tekvo.set_wait_limit bounds the wait); calls in one working
+  directory are served one after the other; the host's priorities stay raised
+  after a call (see the README). }
 unit TekvoDLL;
 
 {$IFDEF FPC}
@@ -35,6 +36,7 @@ function get_nsrzsxx_ukey(a1, a2, a3: PAnsiChar): PAnsiChar; cdecl; external Tek
 function get_zzsnssbbxx_ukey(a1, a2, a3: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;
 function get_fplyxx_ukey(a1, a2, a3: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;
 function get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;
+function tekvo_set_wait_limit(Milliseconds: LongWord): LongWord; cdecl; external TekvoLibrary;
 
 type
   Tekvo = class
@@ -49,6 +51,14 @@ type
     class function get_zzsnssbbxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
     class function get_fplyxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
     class function get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
+    (* Sets the longest a call waits, in milliseconds, for the whole process
+       and for the calls that begin after it, and returns the limit that was
+       in force. 0 means no limit, the default. With a limit, a call that does
+       not get its turn in its working directory, or whose tool does not end,
+       within the limit answers {"code": "-4"}; a tool that did not end in
+       time is ended. The braces of the status text are why this comment is
+       written with parentheses and stars. *)
+    class function set_wait_limit(Milliseconds: LongWord): LongWord;
   end;
 
 implementation
@@ -117,6 +127,11 @@ end;
 class function Tekvo.get_fpjcxx_ukey(a1, a2, a3: PAnsiChar): AnsiString;
 begin
   Result := TakeAnswer(TekvoDLL.get_fpjcxx_ukey(a1, a2, a3));
+end;
+
+class function Tekvo.set_wait_limit(Milliseconds: LongWord): LongWord;
+begin
+  Result := TekvoDLL.tekvo_set_wait_limit(Milliseconds);
 end;
 
 end.

@@ -10,8 +10,8 @@ result is the answer's bytes as the tool wrote them; decode them as the tool
 writes (answer.decode("mbcs") for the ANSI code page, or "utf-8"). The DLL's
 block is released with HeapFree on the process heap before a method returns.
 
-A call blocks until the export tool has ended; the tool must be in the current
-directory; calls in one working directory are served one after the other; the
+A call blocks until the export tool has ended (dll.set_wait_limit(ms) bounds
+the wait); the tool must be in the current directory; calls in one working directory are served one after the other; the
 process and the calling thread keep the raised priorities a call sets (see the
 README).
 """
@@ -61,7 +61,7 @@ def _argument(value):
 
 
 class TekvoDLL(object):
-    """The loaded DLL, with one method per export, named after it."""
+    """The loaded DLL, with one method per export, named after it, and set_wait_limit."""
 
     def __init__(self, path):
         from ctypes import wintypes
@@ -77,6 +77,25 @@ class TekvoDLL(object):
         self._heap_free.restype = wintypes.BOOL
         for name, count in OPERATIONS:
             setattr(self, name, self._wrap(name, count))
+        # unsigned long is 32 bits on Windows, in both bitnesses.
+        self._set_wait_limit = self._library.tekvo_set_wait_limit
+        self._set_wait_limit.argtypes = [ctypes.c_ulong]
+        self._set_wait_limit.restype = ctypes.c_ulong
+
+    def set_wait_limit(self, milliseconds):
+        """Sets the longest a call waits, in milliseconds (0 to 2**32 - 1), for
+        the whole process and for the calls that begin after it, and returns
+        the limit that was in force. 0 means no limit, the default. With a
+        limit, a call that does not get its turn in its working directory, or
+        whose tool does not end, within the limit answers b'{"code": "-4"}'; a
+        tool that did not end in time is ended.
+        """
+        # ctypes would wrap a value out of range silently: -1 would set 4294967295.
+        if not isinstance(milliseconds, int) or isinstance(milliseconds, bool):
+            raise TypeError("the wait limit must be an int, not {}".format(type(milliseconds).__name__))
+        if not 0 <= milliseconds <= 0xFFFFFFFF:
+            raise ValueError("the wait limit must be from 0 to 4294967295 milliseconds, not {}".format(milliseconds))
+        return self._set_wait_limit(milliseconds)
 
     def _wrap(self, name, count):
         export = getattr(self._library, name)

@@ -9,8 +9,9 @@ Attribute VB_Name = "TekvoDLL"
 ' tekvo_DLL.dll, 64-bit Office the win64 one. Windows looks for the DLL where
 ' it looks for any DLL (the host program's folder, the system folders, the
 ' current directory, PATH; where the host does not find it there, write its
-' full path in the Lib of the ten Declares). The export tool tekvo_exp_cmd.exe
-' must be in the current directory: ChDrive and ChDir to its folder first.
+' full path in the Lib of each Declare of tekvo_DLL.dll). The export tool
+' tekvo_exp_cmd.exe must be in the current directory: ChDrive and ChDir to its
+' folder first.
 '
 ' Each public function is named after its operation and returns the answer as
 ' a String. VBA hands every ByVal String of a Declare to the DLL in the ANSI
@@ -22,9 +23,10 @@ Attribute VB_Name = "TekvoDLL"
 ' VBA and VB6 call only stdcall functions (a Declare of a cdecl function fails
 ' with run-time error 49), so the module declares the DLL's stdcall exports,
 ' <name>_stdcall, which do what the cdecl export <name> does. A call blocks
-' until the export tool has ended, calls in one working directory are served
-' one after the other, and the host process and the calling thread keep the
-' raised priorities a call sets (see the README).
+' until the export tool has ended (set_wait_limit bounds the wait), calls in
+' one working directory are served one after the other, and the host process
+' and the calling thread keep the raised priorities a call sets (see the
+' README).
 Option Explicit
 
 ' VBA7 (Office 2010 and later) takes the PtrSafe declarations with LongPtr,
@@ -41,6 +43,7 @@ Private Declare PtrSafe Function Raw_get_nsrzsxx_ukey Lib "tekvo_DLL.dll" Alias 
 Private Declare PtrSafe Function Raw_get_zzsnssbbxx_ukey Lib "tekvo_DLL.dll" Alias "get_zzsnssbbxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As LongPtr
 Private Declare PtrSafe Function Raw_get_fplyxx_ukey Lib "tekvo_DLL.dll" Alias "get_fplyxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As LongPtr
 Private Declare PtrSafe Function Raw_get_fpjcxx_ukey Lib "tekvo_DLL.dll" Alias "get_fpjcxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As LongPtr
+Private Declare PtrSafe Function Raw_tekvo_set_wait_limit Lib "tekvo_DLL.dll" Alias "tekvo_set_wait_limit_stdcall" (ByVal milliseconds As Long) As Long
 Private Declare PtrSafe Function lstrlenA Lib "kernel32" (ByVal lpString As LongPtr) As Long
 Private Declare PtrSafe Sub RtlMoveMemory Lib "kernel32" (ByRef Destination As Any, ByVal Source As LongPtr, ByVal Length As LongPtr)
 Private Declare PtrSafe Function GetProcessHeap Lib "kernel32" () As LongPtr
@@ -56,6 +59,7 @@ Private Declare Function Raw_get_nsrzsxx_ukey Lib "tekvo_DLL.dll" Alias "get_nsr
 Private Declare Function Raw_get_zzsnssbbxx_ukey Lib "tekvo_DLL.dll" Alias "get_zzsnssbbxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Long
 Private Declare Function Raw_get_fplyxx_ukey Lib "tekvo_DLL.dll" Alias "get_fplyxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Long
 Private Declare Function Raw_get_fpjcxx_ukey Lib "tekvo_DLL.dll" Alias "get_fpjcxx_ukey_stdcall" (ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Long
+Private Declare Function Raw_tekvo_set_wait_limit Lib "tekvo_DLL.dll" Alias "tekvo_set_wait_limit_stdcall" (ByVal milliseconds As Long) As Long
 Private Declare Function lstrlenA Lib "kernel32" (ByVal lpString As Long) As Long
 Private Declare Sub RtlMoveMemory Lib "kernel32" (ByRef Destination As Any, ByVal Source As Long, ByVal Length As Long)
 Private Declare Function GetProcessHeap Lib "kernel32" () As Long
@@ -100,6 +104,20 @@ End Function
 
 Public Function get_fpjcxx_ukey(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As String
     get_fpjcxx_ukey = TakeAnswer(Raw_get_fpjcxx_ukey(a1, a2, a3))
+End Function
+
+' Sets the longest a call waits, in milliseconds, for the whole process and
+' for the calls that begin after it, and returns the limit that was in force.
+' 0 means no limit, the default. With a limit, a call that does not get its
+' turn in its working directory, or whose tool does not end, within the limit
+' answers {"code": "-4"}; a tool that did not end in time is ended. The DLL
+' takes an unsigned 32-bit number, which VBA has no type for: a Long holds
+' limits up to 2147483647 ms (24 days), more than any host needs, and a
+' negative one, which the DLL would read as a limit above that, is refused
+' with run-time error 5.
+Public Function set_wait_limit(ByVal milliseconds As Long) As Long
+    If milliseconds < 0 Then Err.Raise 5, "set_wait_limit", "the wait limit must be 0 or more milliseconds"
+    set_wait_limit = Raw_tekvo_set_wait_limit(milliseconds)
 End Function
 
 ' Copies the answer out of the DLL's block and releases the block. Every path

@@ -2,7 +2,9 @@
 // binding's raw declarations and wrappers name every operation once, with its
 // arguments, and each wrapper calls the export of its own name with all its
 // arguments in order. The bindings name their arguments a1 to a4, so those
-// names in a list are the arguments in any of the languages.
+// names in a list are the arguments in any of the languages. The wait limit,
+// outside the table, is declared once in each binding, with one argument of
+// the language's unsigned (or 32-bit) type, and its wrapper passes it on.
 //
 // The VBA module has no host on this machine, so its text is held to more:
 // each stdcall export declared once in each branch of #If VBA7 with the
@@ -164,6 +166,82 @@ TEST(BindingOperations, EachBindingHasEveryOperationWithItsArgumentCount) {
   }
 }
 
+// One declaration of the wait limit in a binding: `shape` matches it as it
+// must be, with its one argument (and for a wrapper, the call of the export
+// with that argument); `any` matches every declaration of the name, whatever
+// its shape, so that a second one is found.
+struct WaitLimitDeclaration {
+  const char* what;
+  const char* shape;
+  const char* any;
+};
+
+struct WaitLimitBinding {
+  const char* file;
+  std::vector<WaitLimitDeclaration> declarations;
+};
+
+// The VBA module's Declares are held by VbaModule below, with the others.
+const WaitLimitBinding kWaitLimitBindings[] = {
+    {"include/tekvo_DLL.hpp",
+     {{"wrapper",
+       R"re(\ninline unsigned long set_wait_limit\(unsigned long (\w+)\) noexcept \{\s*return ::tekvo_set_wait_limit\(\1\);\s*\})re",
+       R"re(\n[^\n;]*\bset_wait_limit\([^)\n]*\w \w)re"}}},
+    {"bindings/pascal/TekvoDLL.pas",
+     {{"raw declaration",
+       R"re(\nfunction tekvo_set_wait_limit\((\w+): LongWord\): LongWord; cdecl; external TekvoLibrary;)re",
+       R"re(\bfunction tekvo_set_wait_limit\b)re"},
+      {"wrapper declaration", R"re(\n    class function set_wait_limit\((\w+): LongWord\): LongWord;)re",
+       R"re(\bclass function set_wait_limit\b)re"},
+      {"wrapper",
+       R"re(\nclass function Tekvo\.set_wait_limit\((\w+): LongWord\): LongWord;\s*begin\s*Result := TekvoDLL\.tekvo_set_wait_limit\(\1\);\s*end;)re",
+       R"re(\bclass function Tekvo\.set_wait_limit\b)re"}}},
+    {"bindings/csharp/Tekvo.cs",
+     {{"P/Invoke declaration",
+       R"re(\[DllImport\(Library, CallingConvention = CallingConvention\.Cdecl[^\]]*\)\]\s*internal static extern uint tekvo_set_wait_limit\(uint (\w+)\);)re",
+       R"re(\bextern \w+ tekvo_set_wait_limit\b)re"},
+      {"wrapper",
+       R"re(\n        public static uint set_wait_limit\(uint (\w+)\)\s*\{\s*return NativeMethods\.tekvo_set_wait_limit\(\1\);\s*\})re",
+       R"re(\bset_wait_limit\(\w+ \w+)re"}}},
+    {"bindings/python/tekvo_dll.py",
+     {{"ctypes declaration",
+       R"re(\n        self\._set_wait_limit = self\._library\.tekvo_set_wait_limit\n        self\._set_wait_limit\.argtypes = \[ctypes\.c_ulong\]\n        self\._set_wait_limit\.restype = ctypes\.c_ulong\n)re",
+       R"re(\.tekvo_set_wait_limit\b)re"},
+      {"method",
+       R"re(\n    def set_wait_limit\(self, (\w+)\):(?:\n(?:        .*)?)*?\n        return self\._set_wait_limit\(\1\)\n)re",
+       R"re(\bdef set_wait_limit\b)re"}}},
+    {"bindings/vba/TekvoDLL.bas",
+     {{"public function",
+       R"re(\r\nPublic Function set_wait_limit\(ByVal (\w+) As Long\) As Long\r\n(?:    .*\r\n)*?    set_wait_limit = Raw_tekvo_set_wait_limit\(\1\)\r\nEnd Function)re",
+       R"re(\bFunction set_wait_limit\b)re"}}},
+    {"bindings/java/tekvo/TekvoLibrary.java",
+     {{"JNA declaration", R"re(\n    int tekvo_set_wait_limit\(int (\w+)\);)re", R"re(\btekvo_set_wait_limit\()re"}}},
+    {"bindings/java/tekvo/Tekvo.java",
+     {{"method",
+       R"re(\n    public long setWaitLimit\(long (\w+)\) \{(?:\n(?:        .*)?)*?\n        return Integer\.toUnsignedLong\(library\.tekvo_set_wait_limit\(\(int\) \1\)\);\n    \})re",
+       R"re(\bsetWaitLimit\(\w+ \w+)re"}}},
+    {"bindings/node/index.js",
+     {{"koffi declaration and function",
+       R"re(\n  const (\w+) = library\.func\('uint32_t __cdecl tekvo_set_wait_limit\(uint32_t \w+\)'\);\n  dll\.setWaitLimit = named\('setWaitLimit', \(\.\.\.values\) => \1\(checkWaitLimit\(values\)\)\);)re",
+       R"re(\btekvo_set_wait_limit\()re"},
+      {"argument count", R"re(\nfunction checkWaitLimit\(values\) \{\n  checkCount\(values, 1, 'setWaitLimit'\);)re",
+       R"re(\bfunction checkWaitLimit\b)re"}}},
+    {"bindings/node/index.d.ts",
+     {{"declaration in TekvoDll", R"re(\n  setWaitLimit\((\w+): number\): number;)re", R"re(\bsetWaitLimit\()re"}}},
+};
+
+TEST(BindingOperations, EachBindingDeclaresTheWaitLimitOnceWithOneArgumentAndItsWrapperCallsIt) {
+  for (const WaitLimitBinding& binding : kWaitLimitBindings) {
+    const std::string text = read_source(binding.file);
+    ASSERT_FALSE(text.empty()) << binding.file;
+    for (const WaitLimitDeclaration& declaration : binding.declarations) {
+      SCOPED_TRACE(std::string(binding.file) + ", " + declaration.what);
+      EXPECT_EQ(matches(text, std::regex(declaration.any)).size(), 1U) << "not declared exactly once";
+      EXPECT_EQ(matches(text, std::regex(declaration.shape)).size(), 1U) << "not in the shape " << declaration.shape;
+    }
+  }
+}
+
 // The VBA modules: plain ASCII with CR LF line ends (the VBA editor imports
 // nothing else as a module), the module's name on the first line.
 class VbaModule : public testing::Test {
@@ -244,7 +322,9 @@ std::string with_pointer_type(const std::string& type, const std::string& pointe
 
 // The Declares of one branch: each twin once, aliased as <name>_stdcall,
 // with the table's arguments, each ByVal String, returning the pointer type;
-// each kernel32 function once, in its shape; PtrSafe exactly in VBA7.
+// the wait limit's twin once, ByVal Long to Long (its unsigned long is 32
+// bits in both bitnesses); each kernel32 function once, in its shape; PtrSafe
+// exactly in VBA7.
 void expect_branch_declares(const std::string& branch, bool vba7) {
   SCOPED_TRACE(vba7 ? "#If VBA7 branch" : "#Else branch");
   const std::string pointer = vba7 ? "LongPtr" : "Long";
@@ -253,10 +333,17 @@ void expect_branch_declares(const std::string& branch, bool vba7) {
     EXPECT_EQ(branch.find("PtrSafe"), std::string::npos) << "PtrSafe outside VBA7";
   }
   Counts twins;
+  int wait_limits = 0;
   std::map<std::string, int> kernel32;
   for (const VbaDeclare& declare : vba_declares(branch)) {
     EXPECT_EQ(declare.ptr_safe, vba7) << declare.name << (vba7 ? ": no PtrSafe" : ": PtrSafe");
-    if (declare.library == "tekvo_DLL.dll") {
+    if (declare.library == "tekvo_DLL.dll" && declare.alias == "tekvo_set_wait_limit_stdcall") {
+      ++wait_limits;
+      EXPECT_EQ(declare.name, "Raw_tekvo_set_wait_limit") << "set_wait_limit calls Raw_tekvo_set_wait_limit";
+      EXPECT_TRUE(declare.function) << declare.name;
+      EXPECT_EQ(declare.parameters, std::vector<std::string>{"ByVal Long"}) << declare.name;
+      EXPECT_EQ(declare.result, "Long") << declare.name;
+    } else if (declare.library == "tekvo_DLL.dll") {
       static const std::regex twin(R"((\w+)_stdcall)");
       std::smatch alias;
       ASSERT_TRUE(std::regex_match(declare.alias, alias, twin)) << declare.name << ": aliased as \"" << declare.alias
@@ -292,6 +379,7 @@ void expect_branch_declares(const std::string& branch, bool vba7) {
     }
   }
   EXPECT_EQ(twins, table_counts());
+  EXPECT_EQ(wait_limits, 1) << "tekvo_set_wait_limit_stdcall not declared once";
   for (const Kernel32Shape& shape : kKernel32Shapes) EXPECT_EQ(kernel32[shape.name], 1) << shape.name;
 }
 

@@ -1,8 +1,8 @@
 // The C++ wrapper tekvo_DLL.hpp through the real DLL and the stand-in tool:
 // every operation of the table by its wrapper (a missing one, or one with
 // another argument count, does not compile), the answer's bytes as the tool
-// wrote them, and the block released both when the copy succeeds and when it
-// throws.
+// wrote them, the wait limit, and the block released both when the copy
+// succeeds and when it throws.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -95,6 +95,21 @@ TEST_F(CppBinding, TheAnswerKeepsItsBytesUpToItsNul) {
     directory_.write_answers_file(c.answers);
     EXPECT_EQ(tekvo::get_nsrjbxx("91110000600037341L", "2026"), c.expected);
   }
+}
+
+// The limit returns the one it replaces, and a call whose tool runs past it
+// answers {"code": "-4"} long before the tool would have ended.
+TEST_F(CppBinding, TheWaitLimitEndsACallWhoseToolRunsPastIt) {
+  static_assert(std::is_same_v<decltype(tekvo::set_wait_limit(0UL)), unsigned long>);
+  EXPECT_EQ(tekvo::set_wait_limit(300), 0UL) << "a limit was in force before";
+  directory_.write_answers_file("get_nsrjbxx delay 5000\n");
+  const ULONGLONG start = GetTickCount64();
+  const std::string answer = tekvo::get_nsrjbxx("91110000600037341L", "2026");
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_EQ(tekvo::set_wait_limit(0), 300UL);
+  EXPECT_EQ(answer, R"({"code": "-4"})");
+  EXPECT_LT(elapsed, 4000U);
+  EXPECT_FALSE(directory_.result_file_exists());
 }
 
 // Answers of 4 MiB, each a block of its own: one lost per call would add

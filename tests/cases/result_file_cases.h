@@ -15,8 +15,15 @@ namespace tekvo::test {
 
 inline const std::string kOpenFailedNotice = "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC\xA3\xA1\r\n";
 inline const std::string kNoAnswerNotice = "\xCA\xFD\xBE\xDD\xCE\xAA\xBF\xD5\r\n";
+inline const std::string kTimedOutNotice = "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n";
 inline const std::string kCannotOpen = R"({"code": "-2"})";
 inline const std::string kNoAnswer = R"({"code": "-3"})";
+inline const std::string kTimedOut = R"({"code": "-4"})";
+
+// The note tekvo_query --explain adds to an answer line that is one of the
+// status texts: the tool wrote it, and a call passes it on without a notice.
+inline constexpr const char* kToolsOwnStatusNote =
+    "the tool wrote this status text itself: a call passes it on, with no notice";
 
 struct ResultFileCase {
   const char* name;
@@ -29,6 +36,9 @@ struct ResultFileCase {
   // What tekvo_query --explain says of the reading's end where it says more
   // than the report's kind, line and offset: part of its "why" line.
   const char* explained_why = nullptr;
+  // A note tekvo_query --explain adds of the answer line, in part; with none,
+  // it adds no note of a status text.
+  const char* explained_note = nullptr;
 };
 
 inline std::string with_nul(std::string text) { return text + '\0'; }
@@ -69,7 +79,11 @@ inline std::vector<ResultFileCase> result_file_cases() {
       {"high_bytes_unchanged", "\x80\xFF\xCE\xC4\n"s, "\x80\xFF\xCE\xC4\0"s, "",
        AnswerReport{E::end_of_file, 1, 4, 1, 5}},
       {"status_text_from_tool", R"({"code": "-2"})" "\n"s, with_nul(kCannotOpen), "",
-       AnswerReport{E::end_of_file, 1, 14, 1, 15}},
+       AnswerReport{E::end_of_file, 1, 14, 1, 15}, nullptr, kToolsOwnStatusNote},
+      // A tool's own {"code": "-4"} is its answer like any other line, also
+      // with no wait limit, and a call writes no notice for it.
+      {"timed_out_status_from_tool", R"({"code": "-4"})" "\r\n"s, with_nul(kTimedOut), "",
+       AnswerReport{E::end_of_file, 1, 14, 1, 16}, nullptr, kToolsOwnStatusNote},
       {"crlf_across_blocks", block_filler() + "\r\nB"s, "B\0"s, "", AnswerReport{E::end_of_file, 2, 1, 2, filler + 3}},
       {"lone_cr_across_blocks", block_filler() + "\ry\n"s, with_nul(block_filler() + "\ry"), "",
        AnswerReport{E::end_of_file, 1, filler + 2, 1, filler + 3}},

@@ -1,6 +1,7 @@
 // tekvo_query.exe, the command-line host: its calls against the stand-in tool,
-// --check over working directories set up right and wrong, and --explain over
-// the result-file cases that the DLL's own tests use.
+// with and without a wait limit, --check over working directories set up
+// right and wrong, and --explain over the result-file cases that the DLL's
+// own tests use.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,6 +91,41 @@ TEST(QueryHost, AGoodCallPrintsTheToolsAnswer) {
   EXPECT_EQ(run.errors, "");
 }
 
+// The tool would answer after 5 s; the limit ends the call after 0.3 s.
+TEST(QueryHost, AWaitLimitEndsACallWhoseToolRunsPastIt) {
+  WorkingDirectory directory;
+  directory.install_stand_in();
+  directory.write_answers_file("get_nsrjbxx delay 5000\n");
+  const ULONGLONG start = GetTickCount64();
+  const HostRun run = run_query_host(directory, L"--wait-limit 300 get_nsrjbxx 91110000600037341L 2026");
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_EQ(run.exit_code, 0u) << run.errors;
+  EXPECT_EQ(run.output, kTimedOutNotice + kTimedOut + "\r\n");
+  EXPECT_LT(elapsed, 4000u);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(directory.result_file_exists());
+}
+
+TEST(QueryHost, AWaitLimitOfZeroWaitsForTheTool) {
+  WorkingDirectory directory;
+  directory.install_stand_in();
+  directory.write_answers_file("get_nsrjbxx_ukey delay 700\n");
+  const ULONGLONG start = GetTickCount64();
+  const HostRun run = run_query_host(directory, L"--wait-limit 0 get_nsrjbxx_ukey x");
+  EXPECT_GE(GetTickCount64() - start, 650u);
+  EXPECT_EQ(run.exit_code, 0u) << run.errors;
+  EXPECT_EQ(run.output, "{\"operation\": \"get_nsrjbxx_ukey\", \"arguments\": [\"x\"]}\r\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(QueryHost, TheUsageTextNamesTheWaitLimit) {
+  WorkingDirectory directory;
+  const HostRun run = run_query_host(directory, L"--help");
+  EXPECT_EQ(run.exit_code, 0u);
+  EXPECT_NE(run.output.find("tekvo_query --wait-limit MS OPERATION [ARG ...]"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("--wait-limit MS      sets the DLL's wait limit"), std::string::npos) << run.output;
+}
+
 struct RefusedCall {
   const char* name;
   std::wstring arguments;
@@ -116,7 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCall{"unrepresentable_character", L"get_nsrjbxx_ukey \u4E2D", "argument 1"},
                     RefusedCall{"check_with_an_argument", L"--check data", "--check takes no arguments"},
                     RefusedCall{"explain_without_a_file", L"--explain", "--explain needs one FILE"},
-                    RefusedCall{"explain_with_two_files", L"--explain a b", "--explain needs one FILE"}),
+                    RefusedCall{"explain_with_two_files", L"--explain a b", "--explain needs one FILE"},
+                    RefusedCall{"wait_limit_not_a_number", L"--wait-limit soon get_nsrjbxx_ukey x",
+                                "--wait-limit needs a whole number of milliseconds from 0 to 4294967295, not \"soon\""},
+                    RefusedCall{"wait_limit_negative", L"--wait-limit -1 get_nsrjbxx_ukey x", "not \"-1\""},
+                    RefusedCall{"wait_limit_fraction", L"--wait-limit 1.5 get_nsrjbxx_ukey x", "not \"1.5\""},
+                    RefusedCall{"wait_limit_past_32_bits", L"--wait-limit 4294967296 get_nsrjbxx_ukey x",
+                                "not \"4294967296\""},
+                    RefusedCall{"wait_limit_empty", L"--wait-limit \"\" get_nsrjbxx_ukey x", "not \"\""},
+                    RefusedCall{"wait_limit_without_operation", L"--wait-limit 300",
+                                "--wait-limit needs MS and an OPERATION"},
+                    RefusedCall{"wait_limit_with_too_few_arguments", L"--wait-limit 300 get_nsrjbxx a",
+                                "takes 2 arguments, 1 given"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 
@@ -348,17 +396,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --explain ----------------------------------------------------------------
 
-// The value of the output's line that starts with `name`.
-std::string field(const std::string& output, const std::string& name) {
+// The values of the output's lines that start with `name`, in their order.
+std::vector<std::string> fields(const std::string& output, const std::string& name) {
+  std::vector<std::string> values;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.compare(0, name.size() + 1, name + ":") != 0) continue;
     const std::size_t value = line.find_first_not_of(' ', name.size() + 1);
-    return value == std::string::npos ? "" : line.substr(value);
+    values.push_back(value == std::string::npos ? "" : line.substr(value));
   }
-  return "(no " + name + " line)";
+  return values;
+}
+
+// The value of the output's first line that starts with `name`.
+std::string field(const std::string& output, const std::string& name) {
+  const std::vector<std::string> values = fields(output, name);
+  return values.empty() ? "(no " + name + " line)" : values.front();
 }
 
 // The bytes that shown bytes stand for, read back by the stand-in tool's
@@ -412,6 +467,16 @@ TEST_P(Explain, ShowsTheBlockNoticeAndReadingEndOfACallAndExitsWithTheirKindLeav
   EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
   EXPECT_EQ(field(run.output, "answer"), explained_answer(c));
   EXPECT_NE(field(run.output, "why").find(explained_why(c)), std::string::npos) << run.output;
+  const std::vector<std::string> notes = fields(run.output, "note");
+  const auto has_note = [&](const std::string& text) {
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const std::string& note) { return note.find(text) != std::string::npos; });
+  };
+  if (c.explained_note != nullptr) {
+    EXPECT_TRUE(has_note(c.explained_note)) << c.explained_note << " not in\n" << run.output;
+  } else {
+    EXPECT_FALSE(has_note(kToolsOwnStatusNote)) << run.output;
+  }
   if (c.file) {
     EXPECT_EQ(read_file(directory.path() / L"data" / L"temp.log"), *c.file) << "the file changed";
   }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "operation_call.h"
 #include "result_file_cases.h"
 #include "windows_test_support.h"
 
@@ -22,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTimedOut = R"({"code": "-4"})";
-const std::string kTimedOutNotice = "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n";
-
 unsigned long set_wait_limit(unsigned long milliseconds) {
-  using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
-  return reinterpret_cast<SetWaitLimit>(export_address("tekvo_set_wait_limit"))(milliseconds);
+  return call_set_wait_limit(export_address(kSetWaitLimitExport), milliseconds);
 }
 
 // Sets a limit for a test and takes it away at the end, whatever happens.

@@ -1,5 +1,6 @@
-// A call of an operation's export as a host makes it, for the command-line
-// host and the Windows tests, which find the export's address themselves.
+// A call of an operation's export, and of the wait limit's, as a host makes
+// it, for the command-line host and the Windows tests, which find the
+// export's address themselves.
 #ifndef TEKVO_TOOLS_COMMON_OPERATION_CALL_H
 #define TEKVO_TOOLS_COMMON_OPERATION_CALL_H
 
@@ -24,6 +25,13 @@ inline char* call_operation(const QueryOperation& operation, void* address, cons
     case 4: return reinterpret_cast<char*(__cdecl*)(Text, Text, Text, Text)>(address)(a[0], a[1], a[2], a[3]);
     default: return nullptr;
   }
+}
+
+inline constexpr char kSetWaitLimitExport[] = "tekvo_set_wait_limit";
+
+// Calls tekvo_set_wait_limit at `address`; returns the limit that was in force.
+inline unsigned long call_set_wait_limit(void* address, unsigned long milliseconds) {
+  return reinterpret_cast<unsigned long(__cdecl*)(unsigned long)>(address)(milliseconds);
 }
 
 }  // namespace tekvo

@@ -54,7 +54,7 @@ void print_notes(const Explanation& explanation) {
       break;
     }
   }
-  if (answer == kStatusCannotOpen || answer == kStatusNoAnswer) {
+  if (answer == kStatusCannotOpen || answer == kStatusNoAnswer || answer == kStatusTimedOut) {
     print_field("note:", L"the tool wrote this status text itself: a call passes it on, with no notice");
   }
 }

@@ -2,6 +2,8 @@
 // and prints its answer, checks a host's setup, and explains a result file.
 //
 //   tekvo_query OPERATION [ARG ...]    run OPERATION with the given arguments
+//   tekvo_query --wait-limit MS OPERATION [ARG ...]
+//                                      the same, the DLL's wait limit set first
 //   tekvo_query --check                check the setup in the current directory
 //   tekvo_query --explain FILE         apply the answer rule to FILE
 //   tekvo_query --list                 the ten operations and their argument counts
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ constexpr int kLoadError = 3;
 void print_usage(std::FILE* stream) {
   std::fputs(
       "usage: tekvo_query OPERATION [ARG ...]\n"
+      "       tekvo_query --wait-limit MS OPERATION [ARG ...]\n"
       "       tekvo_query --check\n"
       "       tekvo_query --explain FILE\n"
       "       tekvo_query --list\n"
@@ -42,6 +46,11 @@ void print_usage(std::FILE* stream) {
       "\n"
       "OPERATION [ARG ...]  runs OPERATION of tekvo_DLL.dll in the current directory and\n"
       "                     prints its answer.\n"
+      "--wait-limit MS      sets the DLL's wait limit (tekvo_set_wait_limit) to MS\n"
+      "                     milliseconds, a whole number, before the call; 0 means no\n"
+      "                     limit, the default. A call that does not get its turn in the\n"
+      "                     directory, or whose tool does not end, within MS answers\n"
+      "                     {\"code\": \"-4\"} with its notice; the tool is then ended.\n"
       "--check              checks what the calls of a host in the current directory need:\n"
       "                     the DLL (path, version, bitness), .\\tekvo_exp_cmd.exe, data\\,\n"
       "                     a leftover data\\temp.log, the code page of the arguments and\n"
@@ -75,6 +84,20 @@ const tekvo::QueryOperation* find_operation(const wchar_t* name) {
     if (*a == 0 && *b == 0) return &operation;
   }
   return nullptr;
+}
+
+// A whole number of milliseconds, in decimal digits only, that the DLL's
+// unsigned long (32 bits on Windows) holds; false for anything else.
+bool parse_milliseconds(const wchar_t* text, unsigned long& milliseconds) {
+  if (*text == 0) return false;
+  unsigned long long value = 0;
+  for (; *text != 0; ++text) {
+    if (*text < L'0' || *text > L'9') return false;
+    value = value * 10 + static_cast<unsigned>(*text - L'0');
+    if (value > std::numeric_limits<unsigned long>::max()) return false;
+  }
+  milliseconds = static_cast<unsigned long>(value);
+  return true;
 }
 
 // The argument in the calling thread's ANSI code page, or false when a
@@ -125,12 +148,30 @@ int wmain(int argc, wchar_t** argv) {
     }
     return tekvo::query::explain_command(argv[2]);
   }
-  const tekvo::QueryOperation* operation = find_operation(argv[1]);
+  // The operation's name is argv[first], its arguments follow it.
+  int first = 1;
+  bool wait_limit_given = false;
+  unsigned long wait_limit = 0;
+  if (std::wcscmp(argv[1], L"--wait-limit") == 0) {
+    if (argc < 4) {
+      std::fputs("tekvo_query: --wait-limit needs MS and an OPERATION\n", stderr);
+      return kUsageError;
+    }
+    if (!parse_milliseconds(argv[2], wait_limit)) {
+      std::fprintf(stderr,
+                   "tekvo_query: --wait-limit needs a whole number of milliseconds from 0 to %lu, not \"%ls\"\n",
+                   std::numeric_limits<unsigned long>::max(), argv[2]);
+      return kUsageError;
+    }
+    wait_limit_given = true;
+    first = 3;
+  }
+  const tekvo::QueryOperation* operation = find_operation(argv[first]);
   if (operation == nullptr) {
-    std::fprintf(stderr, "tekvo_query: unknown operation \"%ls\"; --list shows the ten operations\n", argv[1]);
+    std::fprintf(stderr, "tekvo_query: unknown operation \"%ls\"; --list shows the ten operations\n", argv[first]);
     return kUsageError;
   }
-  const auto given = static_cast<std::size_t>(argc - 2);
+  const auto given = static_cast<std::size_t>(argc - first - 1);
   if (given != operation->argument_count) {
     std::fprintf(stderr, "tekvo_query: %s takes %u argument%s, %u given\n", operation->name,
                  static_cast<unsigned>(operation->argument_count), operation->argument_count == 1 ? "" : "s",
@@ -139,7 +180,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::vector<std::string> arguments(given);
   for (std::size_t i = 0; i < given; ++i) {
-    if (!to_thread_ansi(argv[i + 2], arguments[i])) {
+    if (!to_thread_ansi(argv[first + 1 + static_cast<int>(i)], arguments[i])) {
       std::fprintf(stderr, "tekvo_query: argument %u holds a character that the thread's ANSI code page cannot represent\n",
                    static_cast<unsigned>(i + 1));
       return kUsageError;
@@ -158,6 +199,15 @@ int wmain(int argc, wchar_t** argv) {
   if (address == nullptr) {
     std::fprintf(stderr, "tekvo_query: tekvo_DLL.dll has no export %s\n", operation->name);
     return kLoadError;
+  }
+  if (wait_limit_given) {
+    const FARPROC set_wait_limit = GetProcAddress(library, tekvo::kSetWaitLimitExport);
+    if (set_wait_limit == nullptr) {
+      std::fprintf(stderr, "tekvo_query: tekvo_DLL.dll has no export %s (a DLL older than the wait limit)\n",
+                   tekvo::kSetWaitLimitExport);
+      return kLoadError;
+    }
+    tekvo::call_set_wait_limit(reinterpret_cast<void*>(set_wait_limit), wait_limit);
   }
   char* answer =
       tekvo::call_operation(*operation, reinterpret_cast<void*>(address), pointers.data(), pointers.size());

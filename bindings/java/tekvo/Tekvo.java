@@ -19,8 +19,8 @@
 // kernel32 converts the text. Either way the DLL's block is released with
 // HeapFree on the process heap before the method returns.
 //
-// A call blocks until the export tool has ended; the tool must be in the
-// current directory; calls in one working directory are served one after the
+// A call blocks until the export tool has ended (setWaitLimit bounds the
+// wait); the tool must be in the current directory; calls in one working directory are served one after the
 // other; the process stays in the realtime priority class and the calling
 // thread at time-critical priority after a call (see the README).
 package tekvo;
@@ -34,7 +34,7 @@ import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
-/** The loaded DLL, with the ten exports as methods of their names. */
+/** The loaded DLL, with the ten exports as methods of their names, and the wait limit. */
 public final class Tekvo {
     private final TekvoLibrary library;
     private final Kernel32 kernel32;
@@ -142,6 +142,24 @@ public final class Tekvo {
 
     public byte[] get_fpjcxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
         return take(library.get_fpjcxx_ukey(terminated(a1), terminated(a2), terminated(a3)));
+    }
+
+    /**
+     * Sets the longest a call waits, in milliseconds, for the whole process and for the calls that begin after
+     * it. 0 means no limit, the default. With a limit, a call that does not get its turn in its working
+     * directory, or whose tool does not end, within the limit answers {"code": "-4"}; a tool that did not end
+     * in time is ended.
+     *
+     * @param milliseconds the limit, from 0 to 4294967295 (the DLL's unsigned 32-bit number)
+     * @return the limit that was in force, from 0 to 4294967295
+     * @throws IllegalArgumentException for a limit outside that range, before anything is called
+     */
+    public long setWaitLimit(long milliseconds) {
+        if (milliseconds < 0 || milliseconds > 0xFFFFFFFFL) {
+            throw new IllegalArgumentException("the wait limit must be from 0 to 4294967295 milliseconds, not "
+                    + milliseconds);
+        }
+        return Integer.toUnsignedLong(library.tekvo_set_wait_limit((int) milliseconds));
     }
     // Copies the answer's bytes up to its NUL and releases the block, whatever
     // the copy does.

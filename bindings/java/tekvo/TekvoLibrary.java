@@ -3,6 +3,8 @@
 // calling thread's ANSI code page or null for an empty argument, and the
 // DLL's block as a Pointer. The block belongs to the caller, who releases it
 // with HeapFree(GetProcessHeap(), 0, block); the class Tekvo does all of that.
+// And the wait limit, whose unsigned long is 32 bits on Windows: an int, read
+// as unsigned by Tekvo.setWaitLimit.
 package tekvo;
 
 import com.sun.jna.Library;
@@ -28,4 +30,6 @@ public interface TekvoLibrary extends Library {
     Pointer get_fplyxx_ukey(byte[] a1, byte[] a2, byte[] a3);
 
     Pointer get_fpjcxx_ukey(byte[] a1, byte[] a2, byte[] a3);
+
+    int tekvo_set_wait_limit(int milliseconds);
 }

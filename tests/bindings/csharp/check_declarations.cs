@@ -1,9 +1,11 @@
 // Reads the P/Invoke declarations and the wrappers of a compiled host
 // assembly by reflection and holds them against the DLL: each declaration of
 // tekvo_DLL.dll must be one of its exports with the table's argument count,
-// cdecl, with ANSI strings in and IntPtr out; the only other imports are
-// kernel32's GetProcessHeap and HeapFree, the release of the blocks; and each
-// export has one public wrapper of the same name that returns string.
+// cdecl, with ANSI strings in and IntPtr out, or its wait limit, cdecl, uint
+// in and out; the only other imports are kernel32's GetProcessHeap and
+// HeapFree, the release of the blocks; each export has one public wrapper of
+// the same name that returns string, and the wait limit one public
+// set_wait_limit(uint) that returns uint.
 // Usage: mono check_declarations.exe ASSEMBLY OPERATIONS EXPORTS
 //   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
 using System;
@@ -36,12 +38,15 @@ static class CheckDeclarations
         MethodInfo[] methods = assembly.GetTypes().SelectMany(type => type.GetMethods(all)).ToArray();
 
         var declared = new Dictionary<string, int>();
+        int waitLimitDeclarations = 0;
         foreach (MethodInfo method in methods.Where(m => (m.Attributes & MethodAttributes.PinvokeImpl) != 0))
         {
             var import = (DllImportAttribute)method.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
             string entry = import.EntryPoint ?? method.Name;
             string where = method.DeclaringType.FullName + "." + method.Name + " (" + import.Value + "!" + entry + ")";
-            if (import.Value.Equals("tekvo_DLL.dll", StringComparison.OrdinalIgnoreCase))
+            if (import.Value.Equals("tekvo_DLL.dll", StringComparison.OrdinalIgnoreCase) && entry == WaitLimitExport)
+                CheckWaitLimitExport(method, import, where, exports, ref waitLimitDeclarations);
+            else if (import.Value.Equals("tekvo_DLL.dll", StringComparison.OrdinalIgnoreCase))
                 CheckExport(method, import, entry, where, operations, exports, declared);
             else if (import.Value.Equals("kernel32.dll", StringComparison.OrdinalIgnoreCase))
                 CheckRelease(method, import, entry, where);
@@ -53,6 +58,8 @@ static class CheckDeclarations
             Expect(declared.ContainsKey(operation.Key), operation.Key + ": not declared");
             CheckWrapper(methods, operation.Key, operation.Value);
         }
+        Expect(waitLimitDeclarations == 1, WaitLimitExport + ": declared " + waitLimitDeclarations + " times, not once");
+        CheckWaitLimitWrapper(methods);
 
         foreach (string failure in failures) Console.WriteLine("FAILED " + failure);
         Console.WriteLine("{0} declarations of tekvo_DLL.dll checked, {1} failures", declared.Count, failures.Count);
@@ -79,6 +86,34 @@ static class CheckDeclarations
             Expect(marshal == null || marshal == UnmanagedType.LPStr, where + ": argument " + parameter.Name + " marshalled as " + marshal);
         }
         Expect(method.ReturnType == typeof(IntPtr), where + ": returns " + method.ReturnType + ", not IntPtr (the block would not reach HeapFree)");
+    }
+
+    const string WaitLimitExport = "tekvo_set_wait_limit";
+
+    // unsigned long tekvo_set_wait_limit(unsigned long), cdecl; unsigned long
+    // is 32 bits on Windows.
+    static void CheckWaitLimitExport(MethodInfo method, DllImportAttribute import, string where,
+                                     HashSet<string> exports, ref int declarations)
+    {
+        ++declarations;
+        Expect(exports.Contains(WaitLimitExport), where + ": not an export of the DLL");
+        Expect(import.CallingConvention == CallingConvention.Cdecl, where + ": calling convention " + import.CallingConvention + ", not Cdecl");
+        Type[] parameters = method.GetParameters().Select(p => p.ParameterType).ToArray();
+        Expect(parameters.SequenceEqual(new[] { typeof(uint) }) && method.ReturnType == typeof(uint),
+               where + ": not uint " + WaitLimitExport + "(uint)");
+    }
+
+    // One public static set_wait_limit(uint) that returns the previous limit as uint.
+    static void CheckWaitLimitWrapper(MethodInfo[] methods)
+    {
+        MethodInfo[] wrappers = methods.Where(m => m.Name == "set_wait_limit" && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic).ToArray();
+        Expect(wrappers.Length == 1, "set_wait_limit: " + wrappers.Length + " public wrappers, not 1");
+        foreach (MethodInfo wrapper in wrappers)
+        {
+            Type[] parameters = wrapper.GetParameters().Select(p => p.ParameterType).ToArray();
+            Expect(parameters.SequenceEqual(new[] { typeof(uint) }) && wrapper.ReturnType == typeof(uint),
+                   wrapper.DeclaringType.FullName + ".set_wait_limit: not uint set_wait_limit(uint)");
+        }
     }
 
     // HeapFree(GetProcessHeap(), 0, block), both stdcall as the Windows API is.

@@ -1,12 +1,15 @@
 // Reads the compiled Java binding by reflection and holds it against the DLL:
 // TekvoLibrary is a plain (cdecl) JNA Library whose methods are exports of
 // the DLL with the table's argument counts, byte[] or Pointer arguments and a
-// Pointer result; Kernel32, stdcall, declares the release of the blocks and
-// the code page conversions with their Windows shapes, and no other native
-// library is declared; Tekvo has a String and a byte[] method for each export.
+// Pointer result, and the wait limit, int in and out; Kernel32, stdcall,
+// declares the release of the blocks and the code page conversions with their
+// Windows shapes, and no other native library is declared; Tekvo has a String
+// and a byte[] method for each export, and setWaitLimit(long) returning long.
 // Then it drives Tekvo over stand-ins of the two libraries: each method calls
 // its own export with its arguments NUL-terminated, returns the answer up to
-// its NUL, and releases the block once, also when reading the answer fails.
+// its NUL, and releases the block once, also when reading the answer fails;
+// setWaitLimit hands over the limits of 0 to 2^32 - 1, reads the previous one
+// as unsigned, and refuses any other limit without calling the DLL.
 // Usage: java -cp jna.jar:CLASSES:. CheckDeclarations CLASSES OPERATIONS EXPORTS
 //   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
 import com.sun.jna.Library;
@@ -36,6 +39,7 @@ import java.util.stream.Stream;
 
 public class CheckDeclarations {
     private static final List<String> failures = new ArrayList<>();
+    private static final String WAIT_LIMIT_EXPORT = "tekvo_set_wait_limit";
 
     private static void expect(boolean condition, String what) {
         if (!condition) {
@@ -119,8 +123,15 @@ public class CheckDeclarations {
             String name = method.getName();
             String where = library.getName() + "." + name;
             expect(exports.contains(name), where + ": not an export of the DLL");
-            expect(operations.containsKey(name), where + ": not one of the operations");
             expect(declared.add(name), where + ": declared twice");
+            if (name.equals(WAIT_LIMIT_EXPORT)) {
+                // unsigned long is 32 bits on Windows.
+                expect(method.getReturnType() == int.class
+                        && Arrays.equals(method.getParameterTypes(), new Class<?>[] {int.class}),
+                        where + ": not int " + name + "(int)");
+                continue;
+            }
+            expect(operations.containsKey(name), where + ": not one of the operations");
             Integer count = operations.get(name);
             expect(count == null || method.getParameterCount() == count,
                     where + ": " + method.getParameterCount() + " arguments, the export takes " + count);
@@ -134,6 +145,7 @@ public class CheckDeclarations {
         for (String operation : operations.keySet()) {
             expect(declared.contains(operation), operation + ": not declared in " + library.getName());
         }
+        expect(declared.contains(WAIT_LIMIT_EXPORT), WAIT_LIMIT_EXPORT + ": not declared in " + library.getName());
     }
 
     // stdcall, as the Windows API is on x86; only the known functions, each of
@@ -182,6 +194,16 @@ public class CheckDeclarations {
                 }
             }
         }
+        List<Method> waitLimits = Arrays.stream(tekvo.getMethods()).filter(m -> m.getName().equals("setWaitLimit"))
+                .collect(Collectors.toList());
+        expect(waitLimits.size() == 1, tekvo.getName() + ".setWaitLimit: " + waitLimits.size()
+                + " public methods, not 1");
+        for (Method waitLimit : waitLimits) {
+            expect(waitLimit.getReturnType() == long.class
+                    && Arrays.equals(waitLimit.getParameterTypes(), new Class<?>[] {long.class})
+                    && !Modifier.isStatic(waitLimit.getModifiers()),
+                    tekvo.getName() + ".setWaitLimit: not an instance method long setWaitLimit(long)");
+        }
         for (Class<?>[] parameters : Arrays.asList(new Class<?>[0], new Class<?>[] {String.class})) {
             Method load = tekvo.getMethod("load", parameters);
             expect(Modifier.isStatic(load.getModifiers()) && load.getReturnType() == tekvo,
@@ -195,6 +217,8 @@ public class CheckDeclarations {
     private static final List<Pointer> answered = new ArrayList<>();
     private static final List<Pointer> released = new ArrayList<>();
     private static final Pointer HEAP = Pointer.createConstant(0x10000);
+    // What the stand-in's wait limit export answers: the previous limit.
+    private static int previousWaitLimit;
 
     private static byte[] answerOf(String name) {
         return ("answer of " + name).getBytes(StandardCharsets.US_ASCII);
@@ -204,6 +228,11 @@ public class CheckDeclarations {
     // answer, a NUL and more bytes after it.
     private static Object standInLibrary(Class<?> library) {
         return Proxy.newProxyInstance(library.getClassLoader(), new Class<?>[] {library}, (proxy, method, args) -> {
+            if (method.getName().equals(WAIT_LIMIT_EXPORT)) {
+                called.add(method.getName());
+                passed.add(args.clone());
+                return previousWaitLimit;
+            }
             byte[] answer = answerOf(method.getName());
             byte[] after = "\0after the NUL\0".getBytes(StandardCharsets.US_ASCII);
             Memory block = new Memory(answer.length + after.length);
@@ -299,6 +328,30 @@ public class CheckDeclarations {
                     where + ": null arguments did not reach " + name + " as null pointers");
             expect(failed instanceof RuntimeException, where + ": a failed conversion gave " + describe(failed));
             expectOneRelease(where);
+        }
+        driveWaitLimit(tekvo.getMethod("setWaitLimit", long.class), dll);
+    }
+
+    // Each limit reaches the export as the int of the same 32 bits, and the
+    // previous limit comes back read as unsigned.
+    private static void driveWaitLimit(Method setWaitLimit, Object dll) throws IllegalAccessException {
+        long[][] rounds = {{0L, 0, 0L}, {300L, 300, 4294967295L}, {4294967295L, -1, 2147483648L}};
+        for (long[] round : rounds) {
+            clear();
+            previousWaitLimit = (int) round[2];
+            Object previous = call(dll, setWaitLimit, new Object[] {round[0]});
+            String where = "setWaitLimit(" + round[0] + ")";
+            expect(called.equals(Arrays.asList(WAIT_LIMIT_EXPORT))
+                    && Integer.valueOf((int) round[1]).equals(passed.get(0)[0]),
+                    where + ": called " + called + " with " + (passed.isEmpty() ? "nothing" : describe(passed.get(0)[0])));
+            expect(Long.valueOf(round[2]).equals(previous), where + ": returned " + describe(previous) + ", not "
+                    + round[2]);
+        }
+        for (long refused : new long[] {-1L, 4294967296L, Long.MIN_VALUE}) {
+            clear();
+            Object thrown = call(dll, setWaitLimit, new Object[] {refused});
+            expect(thrown instanceof IllegalArgumentException && called.isEmpty(),
+                    "setWaitLimit(" + refused + ") gave " + describe(thrown) + " after the calls " + called);
         }
     }
 

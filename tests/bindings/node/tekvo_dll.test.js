@@ -110,8 +110,10 @@ describe('the package', () => {
         assert.equal(typeof object[name], 'function', name);
         assert.equal(object[name].name, name);
       }
-      assert.equal(Object.keys(object).filter((key) => typeof object[key] === 'function').length, OPERATIONS.length);
+      const others = object === dll ? ['setWaitLimit'] : [];
+      assert.deepEqual(Object.keys(object).filter((key) => typeof object[key] === 'function' && !OPERATIONS.some(([name]) => name === key)), others);
     }
+    assert.equal(dll.setWaitLimit.name, 'setWaitLimit');
   });
 
   test('load() without a path loads tekvo_DLL.dll by its name', () => {
@@ -162,6 +164,53 @@ describe('each export in every form', () => {
       for (const [name, count] of OPERATIONS) {
         assert.equal((await call(name, SAMPLE_ARGUMENTS.slice(0, count))).toString('latin1'), '{"code": "-2"}', name);
       }
+    });
+  }
+});
+
+describe('the wait limit', () => {
+  const TIMED_OUT = '{"code": "-4"}';
+
+  afterEach(() => dll.setWaitLimit(0));
+
+  test('each limit set returns the one before it, the first one no limit', () => {
+    assert.equal(dll.setWaitLimit(300), 0);
+    assert.equal(dll.setWaitLimit(4294967295), 300);
+    assert.equal(dll.setWaitLimit(0), 4294967295);
+    assert.equal(dll.setWaitLimit(0), 0);
+  });
+
+  test('a call whose tool runs past the limit answers {"code": "-4"}, plain and through a promise', async () => {
+    writeAnswers('get_nsrjbxx delay 5000');
+    dll.setWaitLimit(300);
+    for (const [form, call] of FORMS) {
+      const start = Date.now();
+      const answer = (await call('get_nsrjbxx', SAMPLE_ARGUMENTS.slice(0, 2))).toString('latin1');
+      const elapsed = Date.now() - start;
+      assert.equal(answer, TIMED_OUT, form);
+      assert.ok(elapsed < 4000, `${form}: the call took ${elapsed} ms`);
+      assert.equal(fs.existsSync(resultFile), false, `${form}: the result file is left`);
+    }
+    // Without the limit the same tool is waited for.
+    assert.equal(dll.setWaitLimit(0), 300);
+    writeAnswers('get_nsrjbxx delay 500');
+    assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx('a', 'b')), echo('get_nsrjbxx', ['a', 'b']));
+  });
+
+  const refused = [
+    ['no limit', [], TypeError, /takes 1 arguments \(0 given\)/],
+    ['two limits', [1, 2], TypeError, /takes 1 arguments \(2 given\)/],
+    ['a string', ['300'], TypeError, /must be a number \(got String\)/],
+    ['a negative number', [-1], RangeError, /from 0 to 4294967295 \(got -1\)/],
+    ['a fraction', [1.5], RangeError, /\(got 1.5\)/],
+    ['2^32', [4294967296], RangeError, /\(got 4294967296\)/],
+    ['NaN', [NaN], RangeError, /\(got NaN\)/],
+  ];
+  for (const [what, values, type, message] of refused) {
+    test(`refuses ${what} and keeps the limit in force`, () => {
+      dll.setWaitLimit(1234);
+      assert.throws(() => dll.setWaitLimit(...values), (error) => error instanceof type && message.test(error.message));
+      assert.equal(dll.setWaitLimit(0), 1234);
     });
   }
 });

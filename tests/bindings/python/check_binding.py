@@ -1,7 +1,10 @@
 """Compiles the Python binding and its example, and loads the built DLL
 through the binding with this interpreter, which is not a Windows one: load()
 must refuse with its own error, which says why: the DLL's bitness when it is
-not the interpreter's, else that Windows is needed.
+not the interpreter's, else that Windows is needed. Then holds set_wait_limit,
+over a stand-in of the export, to what ctypes would not check: each limit of
+0 to 2**32 - 1 handed on as it is, any other refused before the export is
+called.
 
 Usage: python3 check_binding.py SOURCE_DIR DLL DLL_BITS
 """
@@ -43,7 +46,41 @@ def main(source_dir, dll, dll_bits):
         ok = expected in message
         failures += not ok
         print("{}: load({}) -> {}".format("ok" if ok else "FAILED, expected " + repr(expected), path, message))
+    failures += check_wait_limit(tekvo_dll)
     return 1 if failures else 0
+
+
+def check_wait_limit(tekvo_dll):
+    calls = []
+
+    def export(milliseconds):
+        calls.append(milliseconds)
+        return 1234
+
+    # An object of the class without its loading: only the export is stood in for.
+    dll = tekvo_dll.TekvoDLL.__new__(tekvo_dll.TekvoDLL)
+    dll._set_wait_limit = export
+    failures = 0
+    for limit in (0, 300, 0xFFFFFFFF):
+        del calls[:]
+        previous = dll.set_wait_limit(limit)
+        ok = calls == [limit] and previous == 1234
+        failures += not ok
+        print("{}: set_wait_limit({}) -> {}, the export called with {}".format(
+            "ok" if ok else "FAILED", limit, previous, calls))
+    for limit, error in ((-1, ValueError), (2 ** 32, ValueError), (1.5, TypeError), ("300", TypeError),
+                         (True, TypeError), (None, TypeError)):
+        del calls[:]
+        try:
+            dll.set_wait_limit(limit)
+            outcome = None
+        except Exception as raised:
+            outcome = raised
+        ok = isinstance(outcome, error) and not calls
+        failures += not ok
+        print("{}: set_wait_limit({!r}) -> {!r}, the export called with {}".format(
+            "ok" if ok else "FAILED, expected " + error.__name__, limit, outcome, calls))
+    return failures
 
 
 if __name__ == "__main__":
