@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,9 +48,11 @@ const wchar_t* const kHostErrorsFile = L"host_errors.txt";
 
 fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
 
-// Runs `host` with `arguments` (already quoted) in `directory`.
+// Runs `host` with `arguments` (already quoted) in `run_in`, by default in
+// `directory`, which takes its output files.
 HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
-                       OutputTo output_to = OutputTo::file, const fs::path& host = query_host()) {
+                       OutputTo output_to = OutputTo::file, const fs::path& host = query_host(),
+                       const fs::path& run_in = {}) {
   const auto output_path = directory.path() / kHostOutputFile;
   const auto errors_path = directory.path() / kHostErrorsFile;
   HANDLE output_reader = nullptr;
@@ -61,7 +64,7 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
   } else {
     handles.output = inheritable_file(output_path);
   }
-  const Process process({host, arguments, {}, handles});
+  const Process process({host, arguments, run_in, handles});
   CloseHandle(handles.output);
   CloseHandle(handles.error);
   HostRun run;
@@ -122,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --check ------------------------------------------------------------------
 
-const char* const kCheckPoints[] = {"dll", "tool", "data", "leftover", "arguments", "notices"};
+const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices"};
 
 // The mark --check gave each point, in the order of its lines.
 std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
@@ -140,13 +143,18 @@ std::vector<std::pair<std::string, std::string>> marks_of(const std::string& out
 }
 
 // Every name and size under the directory but the host's own output files:
-// what --check must leave as it was.
-std::set<std::wstring> tree_of(const fs::path& directory) {
+// what --check must leave as it was. When not `whole`, only the names at its
+// top and all of data\: in a Windows folder, whose thousands of files Wine
+// takes long to list, that holds everything --check could make or change.
+std::set<std::wstring> tree_of(const fs::path& directory, bool whole = true) {
   std::set<std::wstring> tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-    const fs::path relative = entry.path().lexically_relative(directory);
+  for (auto entry = fs::recursive_directory_iterator(directory); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    const fs::path relative = entry->path().lexically_relative(directory);
     if (relative == kHostOutputFile || relative == kHostErrorsFile) continue;
-    tree.insert(relative.wstring() + (entry.is_directory() ? L"\\" : L" " + std::to_wstring(entry.file_size())));
+    const bool is_directory = entry->is_directory();
+    if (!whole && is_directory && entry.depth() == 0 && relative != L"data") entry.disable_recursion_pending();
+    tree.insert(relative.wstring() + (is_directory ? L"\\" : L" " + std::to_wstring(entry->file_size())));
   }
   return tree;
 }
@@ -185,8 +193,43 @@ std::string as_printed(const fs::path& path) {
   return printed;
 }
 
-// In a finding, this stands for the working directory, which each run makes anew.
+// In a finding, this stands for the directory --check runs in, which each
+// run makes anew.
 const std::string kWorkingDirectory = "<working directory>";
+
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(32767, L'\0');  // the longest value there is
+  value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+  return value;
+}
+
+// C:\Program Files: the 64-bit one on 64-bit Windows, the only one on 32-bit
+// Windows.
+fs::path program_files() {
+  const std::wstring w6432 = environment_variable(L"ProgramW6432");
+  return w6432.empty() ? environment_variable(L"ProgramFiles") : w6432;
+}
+
+fs::path in_capitals(const fs::path& path) {
+  std::wstring text = path.wstring();
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+template <typename Ask>
+fs::path windows_path(Ask ask) {
+  wchar_t path[MAX_PATH];
+  return std::wstring(path, ask(path, MAX_PATH));
+}
+
+// Where --check runs.
+enum class RunIn {
+  fresh_directory,       // a fresh directory in the temporary folder
+  under_program_files,   // a fresh directory in C:\PROGRAM FILES, spelt in capitals
+  beside_program_files,  // a fresh directory in C:\Program Files_beside_N, whose name only begins like it
+  system_folder,         // the Windows system folder itself: what the case arranges does not lie there
+  windows_folder,        // the Windows folder itself, likewise
+};
 
 struct SetupCase {
   const char* name;
@@ -195,6 +238,23 @@ struct SetupCase {
   std::vector<std::string> findings;   // texts the output holds
   OutputTo output_to = OutputTo::file;
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
+  RunIn run_in = RunIn::fresh_directory;
+};
+
+// A folder made for one run and removed at its end with what it holds.
+class RunFolder {
+ public:
+  explicit RunFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
+  ~RunFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
 };
 
 void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
@@ -208,11 +268,22 @@ class CheckSetup : public testing::TestWithParam<SetupCase> {};
 
 TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWas) {
   const SetupCase& c = GetParam();
-  WorkingDirectory directory;
+  std::optional<RunFolder> beside;
+  if (c.run_in == RunIn::beside_program_files) {
+    beside.emplace(program_files().wstring() + L"_beside_" + std::to_wstring(GetCurrentProcessId()));
+  }
+  const fs::path parent = c.run_in == RunIn::under_program_files ? in_capitals(program_files())
+                          : beside                               ? beside->path()
+                                                                 : fs::path();
+  WorkingDirectory directory(u"", parent);
   c.arrange(directory);
+  const bool in_windows = c.run_in == RunIn::system_folder || c.run_in == RunIn::windows_folder;
+  const fs::path run_in = c.run_in == RunIn::system_folder    ? windows_path(GetSystemDirectoryW)
+                          : c.run_in == RunIn::windows_folder ? windows_path(GetWindowsDirectoryW)
+                                                              : directory.path();
   const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
-  const std::set<std::wstring> before = tree_of(directory.path());
-  const HostRun run = run_query_host(directory, L"--check", c.output_to, host);
+  const std::set<std::wstring> before = tree_of(run_in, !in_windows);
+  const HostRun run = run_query_host(directory, L"--check", c.output_to, host, run_in);
 
   std::vector<std::pair<std::string, std::string>> expected;
   for (const char* point : kCheckPoints) expected.emplace_back(point, c.problems.count(point) ? "problem" : "ok");
@@ -220,21 +291,26 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
   EXPECT_EQ(run.exit_code, c.problems.empty() ? 0u : 1u) << run.output;
   for (std::string finding : c.findings) {
     for (std::size_t at; (at = finding.find(kWorkingDirectory)) != std::string::npos;) {
-      finding.replace(at, kWorkingDirectory.size(), as_printed(directory.path()));
+      finding.replace(at, kWorkingDirectory.size(), as_printed(run_in));
     }
     EXPECT_NE(run.output.find(finding), std::string::npos) << finding;
   }
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(tree_of(directory.path()), before);
+  EXPECT_EQ(tree_of(run_in, !in_windows), before);
 }
 
 const std::string kEveryCallAnswersCannotOpen = "every call answers {\"code\": \"-2\"}";
+// What --check says of the tool that is missing from a Windows folder.
+const std::string kNoToolInAWindowsFolder = ".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen +
+                                            ". Let the host run in the tool's directory instead (see the directory "
+                                            "line).";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckSetup,
     testing::Values(
         SetupCase{"good", install_stand_in_with_data, {},
                   {as_printed(binary_directory() / L"tekvo_DLL.dll") + ", version ", bitness() + ", as this tekvo_query",
+                   "ok       directory  " + kWorkingDirectory + ", neither a Windows folder nor under Program Files",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt", "no problem found"}},
@@ -309,6 +385,51 @@ INSTANTIATE_TEST_SUITE_P(
                   OutputTo::file,
                   true},
         SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe},
+        // A service starts in the system folder; a host that does not set its
+        // current directory then looks for the tool there.
+        SetupCase{"in_the_system_folder",
+                  [](const WorkingDirectory&) {},
+                  {"directory", "tool"},
+                  {"problem  directory  " + kWorkingDirectory + " is the Windows system folder. A service starts in "
+                   "the Windows system folder, and a host that does not set its current directory looks for the tool "
+                   "and data\\temp.log where it was started, here: without the tool here, " +
+                       kEveryCallAnswersCannotOpen + ". Let the host set its current directory to the tool's folder",
+                   "SetCurrentDirectory in its code (a service has to do it in its own code), or the working-directory "
+                   "setting of a shortcut (\"Start in\"",
+                   kNoToolInAWindowsFolder},
+                  OutputTo::file,
+                  false,
+                  RunIn::system_folder},
+        SetupCase{"in_the_windows_folder",
+                  [](const WorkingDirectory&) {},
+                  {"directory", "tool"},
+                  {"problem  directory  " + kWorkingDirectory + " is the Windows folder. A service starts",
+                   kNoToolInAWindowsFolder},
+                  OutputTo::file,
+                  false,
+                  RunIn::windows_folder},
+        // A write that works there may have landed in the VirtualStore, so
+        // --check tells it from the path, in any spelling.
+        SetupCase{"under_program_files",
+                  install_stand_in_with_data,
+                  {"directory"},
+                  {"problem  directory  " + kWorkingDirectory + " lies under " + as_printed(program_files()) +
+                       ": a program without administrator rights cannot write there. With UAC file virtualization, "
+                       "the tool's data\\temp.log may land in the user's VirtualStore instead, as "
+                       "%LOCALAPPDATA%\\VirtualStore" + as_printed(in_capitals(program_files())).substr(2) +
+                       "\\tekvo_test_",
+                   "where the DLL may not find it, and every call then answers {\"code\": \"-2\"}; a probe file there "
+                   "may seem to write fine for this very reason. Use a working directory outside Program Files"},
+                  OutputTo::file,
+                  false,
+                  RunIn::under_program_files},
+        SetupCase{"beside_program_files",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       directory  " + kWorkingDirectory + ", neither a Windows folder nor under Program Files"},
+                  OutputTo::file,
+                  false,
+                  RunIn::beside_program_files},
         // A manifest that asks for administrator rights makes the shell ask
         // for elevation, which nobody answers in a hidden start.
         SetupCase{"tool_that_requires_administrator",
