@@ -300,6 +300,8 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
 }
 
 const std::string kEveryCallAnswersCannotOpen = "every call answers {\"code\": \"-2\"}";
+const std::string kGuiHostsNotices =
+    "; a GUI host has no console: its notices go nowhere unless its standard output is redirected";
 // What --check says of the tool that is missing from a Windows folder.
 const std::string kNoToolInAWindowsFolder = ".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen +
                                             ". Let the host run in the tool's directory instead (see the directory "
@@ -313,7 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "ok       directory  " + kWorkingDirectory + ", neither a Windows folder nor under Program Files",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
-                   "standard output is the file", "host_output.txt", "no problem found"}},
+                   "standard output is the file", "host_output.txt: the DLL's notices are written into it" +
+                       kGuiHostsNotices,
+                   "no problem found"}},
         SetupCase{"no_tool",
                   [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
                   {"tool"},
@@ -384,7 +388,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "tekvo_DLL.dll is " + other_bitness() + " and this tekvo_query is " + bitness()},
                   OutputTo::file,
                   true},
-        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe},
+        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {},
+                  {"standard output is a pipe: the DLL's notices go to the program that reads it, and are dropped "
+                   "once it has gone" + kGuiHostsNotices},
+                  OutputTo::pipe},
         // A service starts in the system folder; a host that does not set its
         // current directory then looks for the tool there.
         SetupCase{"in_the_system_folder",
@@ -465,6 +472,80 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {"tekvo_exp_cmd.exe, a " + bitness() + " Windows program"}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// --- --check on a console -----------------------------------------------------
+
+// Wine gives a program a console only when it runs on a terminal. The test
+// check_on_a_console runs these cases under script(1); elsewhere, as in
+// windows_suite, they are skipped.
+
+struct ConsoleCase {
+  const char* name;
+  unsigned code_page;                 // the console's output code page while --check runs
+  std::vector<std::wstring> notices;  // texts of the notices line, in order
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+// The characters of the screen buffer, row after row, up to the cursor's row;
+// a line longer than a row goes on in the next one.
+std::wstring screen_text(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return L"(no screen buffer)";
+  std::wstring text;
+  std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &read);
+    text.append(row, 0, read);
+  }
+  return text;
+}
+
+class CheckOnAConsole : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(CheckOnAConsole, TellsItsOutputCodePageAndWhetherTheNoticesReadRightThere) {
+  const ConsoleCase& c = GetParam();
+  const UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || !SetConsoleOutputCP(c.code_page)) GTEST_SKIP() << "no console: run it on a terminal";
+  WorkingDirectory directory;
+  install_stand_in_with_data(directory);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  // A screen buffer of its own holds --check's output alone, from its top.
+  const HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  const HANDLE errors = inheritable_file(directory.path() / kHostErrorsFile);
+  const StandardHandles handles = {GetStdHandle(STD_INPUT_HANDLE), screen, errors};
+  const Process process({query_host(), L"--check", {}, handles});
+  CloseHandle(errors);
+  const unsigned long exit_code = process.wait();
+  const std::wstring shown = screen_text(screen);
+  CloseHandle(screen);
+  SetConsoleOutputCP(previous);
+
+  EXPECT_EQ(exit_code, 0u) << testing::PrintToString(shown);
+  std::size_t at = shown.find(L"ok       notices    ");
+  for (const std::wstring& text : c.notices) {
+    at = shown.find(text, at);
+    EXPECT_NE(at, std::wstring::npos) << testing::PrintToString(text) << " in " << testing::PrintToString(shown);
+  }
+  EXPECT_EQ(read_file(directory.path() / kHostErrorsFile), "");
+}
+
+const std::wstring kNoticesOnTheConsole = L"standard output is the console: the DLL's notices appear there";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOnAConsole,
+    // The code page's name after its number is the system's own.
+    testing::Values(ConsoleCase{"gbk", 936,
+                                {kNoticesOnTheConsole + L"; its output code page is 936 (",
+                                 L"), in which the GBK notices read right"}},
+                    ConsoleCase{"utf8", CP_UTF8,
+                                {kNoticesOnTheConsole + L"; its output code page is 65001 (",
+                                 L"): the GBK notices show garbled there (as after chcp 65001, for example); they read "
+                                 L"right in code page 936 (chcp 936)"}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // --- --explain ----------------------------------------------------------------

@@ -410,45 +410,75 @@ Finding check_leftover() {
                  L"; tekvo_query --explain data\\temp.log tells why this answer.");
 }
 
-Finding check_arguments() {
+// A code page's number and name, "936 (ANSI/OEM - Simplified Chinese GBK)";
+// nothing when Windows does not know it.
+std::optional<std::wstring> code_page_text(UINT code_page) {
   CPINFOEXW info{};
-  if (!GetCPInfoExW(CP_THREAD_ACP, 0, &info)) {
-    const DWORD error = GetLastError();
-    return problem(L"the calling thread's ANSI code page cannot be told (" + error_text(error) +
-                   L"): a host's arguments may reach the tool changed.");
-  }
+  if (!GetCPInfoExW(code_page, 0, &info)) return std::nullopt;
   // The name starts with the number already: "936  (ANSI/OEM - ...)".
   std::wstring_view name(info.CodePageName);
   while (!name.empty() && (iswdigit(name.front()) != 0 || name.front() == L' ')) name.remove_prefix(1);
   std::wstring shown_name;
   if (!name.empty()) shown_name = name.front() == L'(' ? L" " + std::wstring(name) : L" (" + std::wstring(name) + L")";
-  return ok(L"read in the calling thread's ANSI code page, here " + std::to_wstring(info.CodePage) + shown_name +
+  return std::to_wstring(info.CodePage) + shown_name;
+}
+
+Finding check_arguments() {
+  const std::optional<std::wstring> code_page = code_page_text(CP_THREAD_ACP);
+  if (!code_page) {
+    const DWORD error = GetLastError();
+    return problem(L"the calling thread's ANSI code page cannot be told (" + error_text(error) +
+                   L"): a host's arguments may reach the tool changed.");
+  }
+  return ok(L"read in the calling thread's ANSI code page, here " + *code_page +
             L"; a host passes them in that code page");
 }
 
+// The code page that the DLL's notices are written in: GBK.
+constexpr UINT kNoticeCodePage = 936;
+
+// What the console's output code page makes of the GBK notices.
+std::wstring console_code_page_text() {
+  const UINT code_page = GetConsoleOutputCP();
+  const std::wstring shown = code_page_text(code_page).value_or(std::to_wstring(code_page));
+  if (code_page == kNoticeCodePage) {
+    return L"; its output code page is " + shown + L", in which the GBK notices read right";
+  }
+  const std::wstring gbk = std::to_wstring(kNoticeCodePage);
+  return L"; its output code page is " + shown + L": the GBK notices show garbled there (as after chcp 65001, for " +
+         L"example); they read right in code page " + gbk + L" (chcp " + gbk + L")";
+}
+
 Finding check_notices() {
-  const wchar_t* const dropped = L": the DLL's notices are dropped, its answers are not affected";
+  // A GUI host has no console, and the notices show only on a console: this
+  // is said wherever the output is not one, as for the GUI host it is not.
+  const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
+                                L"redirected";
+  const std::wstring dropped = L": the DLL's notices are dropped, its answers are not affected" + gui_host;
   // The handle as the DLL notes it at its load; nothing here changes it.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(std::wstring(L"no standard output") + dropped);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(L"no standard output" + dropped);
   SetLastError(ERROR_SUCCESS);
   const DWORD type = GetFileType(output);
   DWORD mode = 0;
   switch (type) {
     case FILE_TYPE_CHAR:
-      if (GetConsoleMode(output, &mode)) return ok(L"standard output is the console: the DLL's notices appear there");
-      return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there");
+      if (GetConsoleMode(output, &mode)) {
+        return ok(L"standard output is the console: the DLL's notices appear there" + console_code_page_text());
+      }
+      return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there" +
+                gui_host);
     case FILE_TYPE_DISK: {
       std::wstring path = asked_path([output](wchar_t* buffer, DWORD room) {
         return GetFinalPathNameByHandleW(output, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       });
       if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
       return ok(L"standard output is the file " + (path.empty() ? L"(name unknown)" : path) +
-                L": the DLL's notices are written into it");
+                L": the DLL's notices are written into it" + gui_host);
     }
     case FILE_TYPE_PIPE:
       return ok(L"standard output is a pipe: the DLL's notices go to the program that reads it, and are dropped once "
-                L"it has gone");
+                L"it has gone" + gui_host);
     default: {
       const DWORD error = GetLastError();
       return ok(L"standard output is not a usable handle (" + error_text(error) + L")" + dropped);
