@@ -210,6 +210,11 @@ fs::path program_files() {
   return w6432.empty() ? environment_variable(L"ProgramFiles") : w6432;
 }
 
+fs::path short_path(const fs::path& path) {
+  wchar_t short_form[MAX_PATH];
+  return std::wstring(short_form, GetShortPathNameW(path.c_str(), short_form, MAX_PATH));
+}
+
 fs::path in_capitals(const fs::path& path) {
   std::wstring text = path.wstring();
   CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -222,13 +227,15 @@ fs::path windows_path(Ask ask) {
   return std::wstring(path, ask(path, MAX_PATH));
 }
 
-// Where --check runs.
+// Where --check runs. In a Windows folder itself, what the case arranges
+// does not lie there.
 enum class RunIn {
-  fresh_directory,       // a fresh directory in the temporary folder
-  under_program_files,   // a fresh directory in C:\PROGRAM FILES, spelt in capitals
-  beside_program_files,  // a fresh directory in C:\Program Files_beside_N, whose name only begins like it
-  system_folder,         // the Windows system folder itself: what the case arranges does not lie there
-  windows_folder,        // the Windows folder itself, likewise
+  fresh_directory,                        // a fresh directory in the temporary folder
+  under_program_files,                    // a fresh directory in C:\PROGRAM FILES, spelt in capitals
+  under_program_files_by_its_short_name,  // a fresh directory in C:\PROGRA~1, or whatever its 8.3 name is
+  beside_program_files,                   // a fresh directory in C:\Program Files_beside_N, only named alike
+  system_folder,                          // the Windows system folder
+  windows_folder,                         // the Windows folder
 };
 
 struct SetupCase {
@@ -273,8 +280,12 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
     beside.emplace(program_files().wstring() + L"_beside_" + std::to_wstring(GetCurrentProcessId()));
   }
   const fs::path parent = c.run_in == RunIn::under_program_files ? in_capitals(program_files())
-                          : beside                               ? beside->path()
-                                                                 : fs::path();
+                          : c.run_in == RunIn::under_program_files_by_its_short_name ? short_path(program_files())
+                          : beside                                                   ? beside->path()
+                                                                                     : fs::path();
+  if (c.run_in == RunIn::under_program_files_by_its_short_name && parent == program_files()) {
+    GTEST_SKIP() << "this volume keeps no 8.3 names";
+  }
   WorkingDirectory directory(u"", parent);
   c.arrange(directory);
   const bool in_windows = c.run_in == RunIn::system_folder || c.run_in == RunIn::windows_folder;
@@ -430,6 +441,15 @@ INSTANTIATE_TEST_SUITE_P(
                   OutputTo::file,
                   false,
                   RunIn::under_program_files},
+        SetupCase{"under_program_files_by_its_short_name",
+                  install_stand_in_with_data,
+                  {"directory"},
+                  {"problem  directory  " + kWorkingDirectory + " lies under " + as_printed(program_files()) + ": ",
+                   "VirtualStore instead, as %LOCALAPPDATA%\\VirtualStore" + as_printed(program_files()).substr(2) +
+                       "\\tekvo_test_"},
+                  OutputTo::file,
+                  false,
+                  RunIn::under_program_files_by_its_short_name},
         SetupCase{"beside_program_files",
                   install_stand_in_with_data,
                   {},

@@ -175,12 +175,16 @@ std::wstring environment_variable(const wchar_t* name) {
   return asked_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
 }
 
-// A folder's path as the comparisons below take it: in its long form, so that
-// a short name such as PROGRA~1 names its folder too, and without a
-// backslash at its end.
+// A folder's path as the comparisons below take it: in its long form when it
+// holds a short name such as PROGRA~1, and without a backslash at its end.
+// A path without one is taken as it is, so that a 32-bit program's system
+// folder, which Windows redirects to SysWOW64, keeps its name.
 std::wstring comparable_path(const std::wstring& path) {
-  std::wstring long_path =
-      asked_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
+  std::wstring long_path;
+  if (path.find(L'~') != std::wstring::npos) {
+    long_path =
+        asked_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
+  }
   if (long_path.empty()) long_path = path;
   while (!long_path.empty() && long_path.back() == L'\\') long_path.pop_back();
   return long_path;
@@ -238,10 +242,11 @@ Finding check_directory(const std::wstring& directory) {
                    L") or of the Visual Studio debugger.");
   }
   if (const std::optional<std::wstring> folder = program_files_folder(directory)) {
-    // UAC file virtualization keeps the path after the drive under the VirtualStore.
-    const bool drive = directory.size() >= 2 && directory[1] == L':';
-    const std::wstring virtual_store = L"%LOCALAPPDATA%\\VirtualStore" + directory.substr(drive ? 2 : 0);
-    const bool is_folder = comparable_path(directory).size() == comparable_path(*folder).size();
+    // UAC file virtualization keeps the long path after the drive under the VirtualStore.
+    const std::wstring long_directory = comparable_path(directory);
+    const bool drive = long_directory.size() >= 2 && long_directory[1] == L':';
+    const std::wstring virtual_store = L"%LOCALAPPDATA%\\VirtualStore" + long_directory.substr(drive ? 2 : 0);
+    const bool is_folder = long_directory.size() == comparable_path(*folder).size();
     return problem(directory + (is_folder ? L" is a Program Files folder" : L" lies under " + *folder) +
                    L": a program without administrator rights cannot write there. With UAC file virtualization, " +
                    L"the tool's data\\temp.log may land in the user's VirtualStore instead, as " + virtual_store +
