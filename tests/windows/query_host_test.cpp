@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,9 +50,11 @@ const wchar_t* const kHostErrorsFile = L"host_errors.txt";
 
 fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
 
-// Runs `host` with `arguments` (already quoted) in `directory`.
+// Runs `host` with `arguments` (already quoted) in `run_in`, by default in
+// `directory`, which takes its output files.
 HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
-                       OutputTo output_to = OutputTo::file, const fs::path& host = query_host()) {
+                       OutputTo output_to = OutputTo::file, const fs::path& host = query_host(),
+                       const fs::path& run_in = {}) {
   const auto output_path = directory.path() / kHostOutputFile;
   const auto errors_path = directory.path() / kHostErrorsFile;
   HANDLE output_reader = nullptr;
@@ -63,7 +66,7 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
   } else {
     handles.output = inheritable_file(output_path);
   }
-  const Process process({host, arguments, {}, handles});
+  const Process process({host, arguments, run_in, handles});
   CloseHandle(handles.output);
   CloseHandle(handles.error);
   HostRun run;
@@ -170,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --check ------------------------------------------------------------------
 
-const char* const kCheckPoints[] = {"dll", "tool", "data", "leftover", "arguments", "notices"};
+const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices"};
 
 // The mark --check gave each point, in the order of its lines.
 std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
@@ -188,13 +191,18 @@ std::vector<std::pair<std::string, std::string>> marks_of(const std::string& out
 }
 
 // Every name and size under the directory but the host's own output files:
-// what --check must leave as it was.
-std::set<std::wstring> tree_of(const fs::path& directory) {
+// what --check must leave as it was. When not `whole`, only the names at its
+// top and all of data\: in a Windows folder, whose thousands of files Wine
+// takes long to list, that holds everything --check could make or change.
+std::set<std::wstring> tree_of(const fs::path& directory, bool whole = true) {
   std::set<std::wstring> tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-    const fs::path relative = entry.path().lexically_relative(directory);
+  for (auto entry = fs::recursive_directory_iterator(directory); entry != fs::recursive_directory_iterator();
+       ++entry) {
+    const fs::path relative = entry->path().lexically_relative(directory);
     if (relative == kHostOutputFile || relative == kHostErrorsFile) continue;
-    tree.insert(relative.wstring() + (entry.is_directory() ? L"\\" : L" " + std::to_wstring(entry.file_size())));
+    const bool is_directory = entry->is_directory();
+    if (!whole && is_directory && entry.depth() == 0 && relative != L"data") entry.disable_recursion_pending();
+    tree.insert(relative.wstring() + (is_directory ? L"\\" : L" " + std::to_wstring(entry->file_size())));
   }
   return tree;
 }
@@ -233,8 +241,50 @@ std::string as_printed(const fs::path& path) {
   return printed;
 }
 
-// In a finding, this stands for the working directory, which each run makes anew.
+// In a finding, this stands for the directory --check runs in, which each
+// run makes anew.
 const std::string kWorkingDirectory = "<working directory>";
+
+std::wstring environment_variable(const wchar_t* name) {
+  std::wstring value(32767, L'\0');  // the longest value there is
+  value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+  return value;
+}
+
+// C:\Program Files: the 64-bit one on 64-bit Windows, the only one on 32-bit
+// Windows.
+fs::path program_files() {
+  const std::wstring w6432 = environment_variable(L"ProgramW6432");
+  return w6432.empty() ? environment_variable(L"ProgramFiles") : w6432;
+}
+
+fs::path short_path(const fs::path& path) {
+  wchar_t short_form[MAX_PATH];
+  return std::wstring(short_form, GetShortPathNameW(path.c_str(), short_form, MAX_PATH));
+}
+
+fs::path in_capitals(const fs::path& path) {
+  std::wstring text = path.wstring();
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+template <typename Ask>
+fs::path windows_path(Ask ask) {
+  wchar_t path[MAX_PATH];
+  return std::wstring(path, ask(path, MAX_PATH));
+}
+
+// Where --check runs. In a Windows folder itself, what the case arranges
+// does not lie there.
+enum class RunIn {
+  fresh_directory,                        // a fresh directory in the temporary folder
+  under_program_files,                    // a fresh directory in C:\PROGRAM FILES, spelt in capitals
+  under_program_files_by_its_short_name,  // a fresh directory in C:\PROGRA~1, or whatever its 8.3 name is
+  beside_program_files,                   // a fresh directory in C:\Program Files_beside_N, only named alike
+  system_folder,                          // the Windows system folder
+  windows_folder,                         // the Windows folder
+};
 
 struct SetupCase {
   const char* name;
@@ -243,6 +293,23 @@ struct SetupCase {
   std::vector<std::string> findings;   // texts the output holds
   OutputTo output_to = OutputTo::file;
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
+  RunIn run_in = RunIn::fresh_directory;
+};
+
+// A folder made for one run and removed at its end with what it holds.
+class RunFolder {
+ public:
+  explicit RunFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
+  ~RunFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
 };
 
 void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
@@ -256,11 +323,26 @@ class CheckSetup : public testing::TestWithParam<SetupCase> {};
 
 TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWas) {
   const SetupCase& c = GetParam();
-  WorkingDirectory directory;
+  std::optional<RunFolder> beside;
+  if (c.run_in == RunIn::beside_program_files) {
+    beside.emplace(program_files().wstring() + L"_beside_" + std::to_wstring(GetCurrentProcessId()));
+  }
+  const fs::path parent = c.run_in == RunIn::under_program_files ? in_capitals(program_files())
+                          : c.run_in == RunIn::under_program_files_by_its_short_name ? short_path(program_files())
+                          : beside                                                   ? beside->path()
+                                                                                     : fs::path();
+  if (c.run_in == RunIn::under_program_files_by_its_short_name && parent == program_files()) {
+    GTEST_SKIP() << "this volume keeps no 8.3 names";
+  }
+  WorkingDirectory directory(u"", parent);
   c.arrange(directory);
+  const bool in_windows = c.run_in == RunIn::system_folder || c.run_in == RunIn::windows_folder;
+  const fs::path run_in = c.run_in == RunIn::system_folder    ? windows_path(GetSystemDirectoryW)
+                          : c.run_in == RunIn::windows_folder ? windows_path(GetWindowsDirectoryW)
+                                                              : directory.path();
   const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
-  const std::set<std::wstring> before = tree_of(directory.path());
-  const HostRun run = run_query_host(directory, L"--check", c.output_to, host);
+  const std::set<std::wstring> before = tree_of(run_in, !in_windows);
+  const HostRun run = run_query_host(directory, L"--check", c.output_to, host, run_in);
 
   std::vector<std::pair<std::string, std::string>> expected;
   for (const char* point : kCheckPoints) expected.emplace_back(point, c.problems.count(point) ? "problem" : "ok");
@@ -268,24 +350,33 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
   EXPECT_EQ(run.exit_code, c.problems.empty() ? 0u : 1u) << run.output;
   for (std::string finding : c.findings) {
     for (std::size_t at; (at = finding.find(kWorkingDirectory)) != std::string::npos;) {
-      finding.replace(at, kWorkingDirectory.size(), as_printed(directory.path()));
+      finding.replace(at, kWorkingDirectory.size(), as_printed(run_in));
     }
     EXPECT_NE(run.output.find(finding), std::string::npos) << finding;
   }
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(tree_of(directory.path()), before);
+  EXPECT_EQ(tree_of(run_in, !in_windows), before);
 }
 
 const std::string kEveryCallAnswersCannotOpen = "every call answers {\"code\": \"-2\"}";
+const std::string kGuiHostsNotices =
+    "; a GUI host has no console: its notices go nowhere unless its standard output is redirected";
+// What --check says of the tool that is missing from a Windows folder.
+const std::string kNoToolInAWindowsFolder = ".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen +
+                                            ". Let the host run in the tool's directory instead (see the directory "
+                                            "line).";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckSetup,
     testing::Values(
         SetupCase{"good", install_stand_in_with_data, {},
                   {as_printed(binary_directory() / L"tekvo_DLL.dll") + ", version ", bitness() + ", as this tekvo_query",
+                   "ok       directory  " + kWorkingDirectory + ", neither a Windows folder nor under Program Files",
                    "tekvo_exp_cmd.exe, a " + bitness() + " Windows program", "data\\ can be written in",
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
-                   "standard output is the file", "host_output.txt", "no problem found"}},
+                   "standard output is the file", "host_output.txt: the DLL's notices are written into it" +
+                       kGuiHostsNotices,
+                   "no problem found"}},
         SetupCase{"no_tool",
                   [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
                   {"tool"},
@@ -356,7 +447,64 @@ INSTANTIATE_TEST_SUITE_P(
                    "tekvo_DLL.dll is " + other_bitness() + " and this tekvo_query is " + bitness()},
                   OutputTo::file,
                   true},
-        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {}, {"standard output is a pipe"}, OutputTo::pipe},
+        SetupCase{"notices_to_a_pipe", install_stand_in_with_data, {},
+                  {"standard output is a pipe: the DLL's notices go to the program that reads it, and are dropped "
+                   "once it has gone" + kGuiHostsNotices},
+                  OutputTo::pipe},
+        // A service starts in the system folder; a host that does not set its
+        // current directory then looks for the tool there.
+        SetupCase{"in_the_system_folder",
+                  [](const WorkingDirectory&) {},
+                  {"directory", "tool"},
+                  {"problem  directory  " + kWorkingDirectory + " is the Windows system folder. A service starts in "
+                   "the Windows system folder, and a host that does not set its current directory looks for the tool "
+                   "and data\\temp.log where it was started, here: without the tool here, " +
+                       kEveryCallAnswersCannotOpen + ". Let the host set its current directory to the tool's folder",
+                   "SetCurrentDirectory in its code (a service has to do it in its own code), or the working-directory "
+                   "setting of a shortcut (\"Start in\"",
+                   kNoToolInAWindowsFolder},
+                  OutputTo::file,
+                  false,
+                  RunIn::system_folder},
+        SetupCase{"in_the_windows_folder",
+                  [](const WorkingDirectory&) {},
+                  {"directory", "tool"},
+                  {"problem  directory  " + kWorkingDirectory + " is the Windows folder. A service starts",
+                   kNoToolInAWindowsFolder},
+                  OutputTo::file,
+                  false,
+                  RunIn::windows_folder},
+        // A write that works there may have landed in the VirtualStore, so
+        // --check tells it from the path, in any spelling.
+        SetupCase{"under_program_files",
+                  install_stand_in_with_data,
+                  {"directory"},
+                  {"problem  directory  " + kWorkingDirectory + " lies under " + as_printed(program_files()) +
+                       ": a program without administrator rights cannot write there. With UAC file virtualization, "
+                       "the tool's data\\temp.log may land in the user's VirtualStore instead, as "
+                       "%LOCALAPPDATA%\\VirtualStore" + as_printed(in_capitals(program_files())).substr(2) +
+                       "\\tekvo_test_",
+                   "where the DLL may not find it, and every call then answers {\"code\": \"-2\"}; a probe file there "
+                   "may seem to write fine for this very reason. Use a working directory outside Program Files"},
+                  OutputTo::file,
+                  false,
+                  RunIn::under_program_files},
+        SetupCase{"under_program_files_by_its_short_name",
+                  install_stand_in_with_data,
+                  {"directory"},
+                  {"problem  directory  " + kWorkingDirectory + " lies under " + as_printed(program_files()) + ": ",
+                   "VirtualStore instead, as %LOCALAPPDATA%\\VirtualStore" + as_printed(program_files()).substr(2) +
+                       "\\tekvo_test_"},
+                  OutputTo::file,
+                  false,
+                  RunIn::under_program_files_by_its_short_name},
+        SetupCase{"beside_program_files",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       directory  " + kWorkingDirectory + ", neither a Windows folder nor under Program Files"},
+                  OutputTo::file,
+                  false,
+                  RunIn::beside_program_files},
         // A manifest that asks for administrator rights makes the shell ask
         // for elevation, which nobody answers in a hidden start.
         SetupCase{"tool_that_requires_administrator",
@@ -392,6 +540,80 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {"tekvo_exp_cmd.exe, a " + bitness() + " Windows program"}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// --- --check on a console -----------------------------------------------------
+
+// Wine gives a program a console only when it runs on a terminal. The test
+// check_on_a_console runs these cases under script(1); elsewhere, as in
+// windows_suite, they are skipped.
+
+struct ConsoleCase {
+  const char* name;
+  unsigned code_page;                 // the console's output code page while --check runs
+  std::vector<std::wstring> notices;  // texts of the notices line, in order
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
+
+// The characters of the screen buffer, row after row, up to the cursor's row;
+// a line longer than a row goes on in the next one.
+std::wstring screen_text(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return L"(no screen buffer)";
+  std::wstring text;
+  std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &read);
+    text.append(row, 0, read);
+  }
+  return text;
+}
+
+class CheckOnAConsole : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(CheckOnAConsole, TellsItsOutputCodePageAndWhetherTheNoticesReadRightThere) {
+  const ConsoleCase& c = GetParam();
+  const UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || !SetConsoleOutputCP(c.code_page)) GTEST_SKIP() << "no console: run it on a terminal";
+  WorkingDirectory directory;
+  install_stand_in_with_data(directory);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  // A screen buffer of its own holds --check's output alone, from its top.
+  const HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  &inherit, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  const HANDLE errors = inheritable_file(directory.path() / kHostErrorsFile);
+  const StandardHandles handles = {GetStdHandle(STD_INPUT_HANDLE), screen, errors};
+  const Process process({query_host(), L"--check", {}, handles});
+  CloseHandle(errors);
+  const unsigned long exit_code = process.wait();
+  const std::wstring shown = screen_text(screen);
+  CloseHandle(screen);
+  SetConsoleOutputCP(previous);
+
+  EXPECT_EQ(exit_code, 0u) << testing::PrintToString(shown);
+  std::size_t at = shown.find(L"ok       notices    ");
+  for (const std::wstring& text : c.notices) {
+    at = shown.find(text, at);
+    EXPECT_NE(at, std::wstring::npos) << testing::PrintToString(text) << " in " << testing::PrintToString(shown);
+  }
+  EXPECT_EQ(read_file(directory.path() / kHostErrorsFile), "");
+}
+
+const std::wstring kNoticesOnTheConsole = L"standard output is the console: the DLL's notices appear there";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOnAConsole,
+    // The code page's name after its number is the system's own.
+    testing::Values(ConsoleCase{"gbk", 936,
+                                {kNoticesOnTheConsole + L"; its output code page is 936 (",
+                                 L"), in which the GBK notices read right"}},
+                    ConsoleCase{"utf8", CP_UTF8,
+                                {kNoticesOnTheConsole + L"; its output code page is 65001 (",
+                                 L"): the GBK notices show garbled there (as after chcp 65001, for example); they read "
+                                 L"right in code page 936 (chcp 936)"}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // --- --explain ----------------------------------------------------------------

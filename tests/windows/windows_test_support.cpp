@@ -27,17 +27,23 @@ namespace {
 HMODULE library = nullptr;
 HANDLE notice_reader = INVALID_HANDLE_VALUE;
 
-// A path under the temporary directory that nothing holds yet; Wine reuses
-// process ids, and an earlier run may have left a directory behind.
-fs::path unique_temporary_path(const std::u16string& suffix) {
-  static unsigned counter = 0;
+fs::path temporary_folder() {
   wchar_t temporary[MAX_PATH];
   GetTempPathW(MAX_PATH, temporary);
+  return temporary;
+}
+
+// A path in `parent` (the temporary folder when empty) that nothing holds
+// yet; Wine reuses process ids, and an earlier run may have left a directory
+// behind.
+fs::path unique_temporary_path(const std::u16string& suffix, const fs::path& parent = {}) {
+  static unsigned counter = 0;
+  const fs::path folder = parent.empty() ? temporary_folder() : parent;
   for (;;) {
     const std::wstring name = L"tekvo_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                               std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++counter) +
                               std::wstring(suffix.begin(), suffix.end());
-    const fs::path path = fs::path(temporary) / name;
+    const fs::path path = folder / name;
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
   }
 }
@@ -128,8 +134,8 @@ std::string take_answer(char* block) {
   return bytes.substr(0, text.size());
 }
 
-WorkingDirectory::WorkingDirectory(const std::u16string& name_suffix)
-    : previous_(fs::current_path()), path_(unique_temporary_path(name_suffix)) {
+WorkingDirectory::WorkingDirectory(const std::u16string& name_suffix, const fs::path& parent)
+    : previous_(fs::current_path()), path_(unique_temporary_path(name_suffix, parent)) {
   fs::create_directories(path_);
   fs::current_path(path_);
 }

@@ -59,10 +59,11 @@ struct ProbeRecord {
   unsigned long process_id = 0;
 };
 
-// A fresh directory, made the current one for the lifetime of the object.
+// A fresh directory, made the current one for the lifetime of the object: in
+// the temporary folder, or in `parent`.
 class WorkingDirectory {
  public:
-  explicit WorkingDirectory(const std::u16string& name_suffix = u"");
+  explicit WorkingDirectory(const std::u16string& name_suffix = u"", const std::filesystem::path& parent = {});
   ~WorkingDirectory();
   WorkingDirectory(const WorkingDirectory&) = delete;
   WorkingDirectory& operator=(const WorkingDirectory&) = delete;

@@ -170,6 +170,93 @@ Finding check_library() {
   return ok(text + L", as this tekvo_query");
 }
 
+// The value of an environment variable; empty when it is not set.
+std::wstring environment_variable(const wchar_t* name) {
+  return asked_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
+}
+
+// A folder's path as the comparisons below take it: in its long form when it
+// holds a short name such as PROGRA~1, and without a backslash at its end.
+// A path without one is taken as it is, so that a 32-bit program's system
+// folder, which Windows redirects to SysWOW64, keeps its name.
+std::wstring comparable_path(const std::wstring& path) {
+  std::wstring long_path;
+  if (path.find(L'~') != std::wstring::npos) {
+    long_path =
+        asked_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
+  }
+  if (long_path.empty()) long_path = path;
+  while (!long_path.empty() && long_path.back() == L'\\') long_path.pop_back();
+  return long_path;
+}
+
+// Whether `path` is `folder` or lies under it, both comparable paths, compared
+// as Windows compares names: without regard to case, and by whole components.
+bool lies_in(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.size() < folder.size()) return false;
+  const int size = static_cast<int>(folder.size());
+  return CompareStringOrdinal(path.data(), size, folder.data(), size, TRUE) == CSTR_EQUAL &&
+         (path.size() == folder.size() || path[folder.size()] == L'\\');
+}
+
+// The Windows folder that the directory is, by its name, or nothing.
+std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
+  const std::wstring path = comparable_path(directory);
+  const struct {
+    std::wstring folder;
+    const wchar_t* name;
+  } folders[] = {
+      {asked_path(GetSystemDirectoryW), L"the Windows system folder"},
+      // None on 32-bit Windows: the call fails and the path stays empty.
+      {asked_path(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
+      {asked_path(GetWindowsDirectoryW), L"the Windows folder"},
+  };
+  for (const auto& folder : folders) {
+    const std::wstring compared = comparable_path(folder.folder);
+    if (!compared.empty() && path.size() == compared.size() && lies_in(path, compared)) return folder.name;
+  }
+  return std::nullopt;
+}
+
+// The Program Files folder that the directory lies in, or nothing. On 64-bit
+// Windows the three variables name both folders, to a 32-bit program as to a
+// 64-bit one.
+std::optional<std::wstring> program_files_folder(const std::wstring& directory) {
+  const std::wstring path = comparable_path(directory);
+  for (const wchar_t* variable : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+    const std::wstring folder = environment_variable(variable);
+    if (!folder.empty() && lies_in(path, comparable_path(folder))) return folder;
+  }
+  return std::nullopt;
+}
+
+Finding check_directory(const std::wstring& directory) {
+  if (const std::optional<std::wstring> name = windows_folder_name(directory)) {
+    const std::wstring start_in = L"\u8D77\u59CB\u4F4D\u7F6E";  // "Start in" in a Chinese Windows
+    return problem(directory + L" is " + *name + L". A service starts in the Windows system folder, and a host " +
+                   L"that does not set its current directory looks for the tool and data\\temp.log where it was " +
+                   L"started, here: without the tool here, every call answers " + cannot_open() + L". Let the host " +
+                   L"set its current directory to the tool's folder before its calls: SetCurrentDirectory in its " +
+                   L"code (a service has to do it in its own code), or the working-directory setting of a " +
+                   L"shortcut (\"Start in\"" + (fits_output(start_in) ? L", " + start_in : std::wstring()) +
+                   L") or of the Visual Studio debugger.");
+  }
+  if (const std::optional<std::wstring> folder = program_files_folder(directory)) {
+    // UAC file virtualization keeps the long path after the drive under the VirtualStore.
+    const std::wstring long_directory = comparable_path(directory);
+    const bool drive = long_directory.size() >= 2 && long_directory[1] == L':';
+    const std::wstring virtual_store = L"%LOCALAPPDATA%\\VirtualStore" + long_directory.substr(drive ? 2 : 0);
+    const bool is_folder = long_directory.size() == comparable_path(*folder).size();
+    return problem(directory + (is_folder ? L" is a Program Files folder" : L" lies under " + *folder) +
+                   L": a program without administrator rights cannot write there. With UAC file virtualization, " +
+                   L"the tool's data\\temp.log may land in the user's VirtualStore instead, as " + virtual_store +
+                   L"\\data\\temp.log, where the DLL may not find it, and every call then answers " + cannot_open() +
+                   L"; a probe file there may seem to write fine for this very reason. Use a working directory " +
+                   L"outside Program Files, for example under C:\\ProgramData or the user's folders.");
+  }
+  return ok(directory + L", neither a Windows folder nor under Program Files");
+}
+
 // The execution level that a program's manifest asks for: its embedded one
 // (resource 1 of type RT_MANIFEST), or else the file beside it named after it
 // with ".manifest". Empty when it asks for none.
@@ -211,14 +298,18 @@ std::wstring stand_in_offer(const std::wstring& directory) {
          L": it answers each call with its operation and arguments.";
 }
 
-Finding check_tool(const std::wstring& directory) {
+// `in_windows_folder`: the current directory is a Windows folder, where the
+// tool does not belong, so that the advice is to leave it.
+Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
-  const std::wstring put = L" Put the export tool tekvo_exp_cmd.exe in " + directory +
-                           L", the current directory of the host, or run the host from the tool's directory.";
+  const std::wstring put =
+      in_windows_folder ? L" Let the host run in the tool's directory instead (see the directory line)."
+                        : L" Put the export tool tekvo_exp_cmd.exe in " + directory +
+                              L", the current directory of the host, or run the host from the tool's directory.";
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put +
-                   stand_in_offer(directory));
+                   (in_windows_folder ? std::wstring() : stand_in_offer(directory)));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);
@@ -324,45 +415,75 @@ Finding check_leftover() {
                  L"; tekvo_query --explain data\\temp.log tells why this answer.");
 }
 
-Finding check_arguments() {
+// A code page's number and name, "936 (ANSI/OEM - Simplified Chinese GBK)";
+// nothing when Windows does not know it.
+std::optional<std::wstring> code_page_text(UINT code_page) {
   CPINFOEXW info{};
-  if (!GetCPInfoExW(CP_THREAD_ACP, 0, &info)) {
-    const DWORD error = GetLastError();
-    return problem(L"the calling thread's ANSI code page cannot be told (" + error_text(error) +
-                   L"): a host's arguments may reach the tool changed.");
-  }
+  if (!GetCPInfoExW(code_page, 0, &info)) return std::nullopt;
   // The name starts with the number already: "936  (ANSI/OEM - ...)".
   std::wstring_view name(info.CodePageName);
   while (!name.empty() && (iswdigit(name.front()) != 0 || name.front() == L' ')) name.remove_prefix(1);
   std::wstring shown_name;
   if (!name.empty()) shown_name = name.front() == L'(' ? L" " + std::wstring(name) : L" (" + std::wstring(name) + L")";
-  return ok(L"read in the calling thread's ANSI code page, here " + std::to_wstring(info.CodePage) + shown_name +
+  return std::to_wstring(info.CodePage) + shown_name;
+}
+
+Finding check_arguments() {
+  const std::optional<std::wstring> code_page = code_page_text(CP_THREAD_ACP);
+  if (!code_page) {
+    const DWORD error = GetLastError();
+    return problem(L"the calling thread's ANSI code page cannot be told (" + error_text(error) +
+                   L"): a host's arguments may reach the tool changed.");
+  }
+  return ok(L"read in the calling thread's ANSI code page, here " + *code_page +
             L"; a host passes them in that code page");
 }
 
+// The code page that the DLL's notices are written in: GBK.
+constexpr UINT kNoticeCodePage = 936;
+
+// What the console's output code page makes of the GBK notices.
+std::wstring console_code_page_text() {
+  const UINT code_page = GetConsoleOutputCP();
+  const std::wstring shown = code_page_text(code_page).value_or(std::to_wstring(code_page));
+  if (code_page == kNoticeCodePage) {
+    return L"; its output code page is " + shown + L", in which the GBK notices read right";
+  }
+  const std::wstring gbk = std::to_wstring(kNoticeCodePage);
+  return L"; its output code page is " + shown + L": the GBK notices show garbled there (as after chcp 65001, for " +
+         L"example); they read right in code page " + gbk + L" (chcp " + gbk + L")";
+}
+
 Finding check_notices() {
-  const wchar_t* const dropped = L": the DLL's notices are dropped, its answers are not affected";
+  // A GUI host has no console, and the notices show only on a console: this
+  // is said wherever the output is not one, as for the GUI host it is not.
+  const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
+                                L"redirected";
+  const std::wstring dropped = L": the DLL's notices are dropped, its answers are not affected" + gui_host;
   // The handle as the DLL notes it at its load; nothing here changes it.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(std::wstring(L"no standard output") + dropped);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(L"no standard output" + dropped);
   SetLastError(ERROR_SUCCESS);
   const DWORD type = GetFileType(output);
   DWORD mode = 0;
   switch (type) {
     case FILE_TYPE_CHAR:
-      if (GetConsoleMode(output, &mode)) return ok(L"standard output is the console: the DLL's notices appear there");
-      return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there");
+      if (GetConsoleMode(output, &mode)) {
+        return ok(L"standard output is the console: the DLL's notices appear there" + console_code_page_text());
+      }
+      return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there" +
+                gui_host);
     case FILE_TYPE_DISK: {
       std::wstring path = asked_path([output](wchar_t* buffer, DWORD room) {
         return GetFinalPathNameByHandleW(output, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       });
       if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
       return ok(L"standard output is the file " + (path.empty() ? L"(name unknown)" : path) +
-                L": the DLL's notices are written into it");
+                L": the DLL's notices are written into it" + gui_host);
     }
     case FILE_TYPE_PIPE:
       return ok(L"standard output is a pipe: the DLL's notices go to the program that reads it, and are dropped once "
-                L"it has gone");
+                L"it has gone" + gui_host);
     default: {
       const DWORD error = GetLastError();
       return ok(L"standard output is not a usable handle (" + error_text(error) + L")" + dropped);
@@ -380,7 +501,8 @@ int check_setup() {
     Finding finding;
   } points[] = {
       {"dll", check_library()},
-      {"tool", check_tool(directory)},
+      {"directory", check_directory(directory)},
+      {"tool", check_tool(directory, windows_folder_name(directory).has_value())},
       {"data", check_data(directory)},
       {"leftover", check_leftover()},
       {"arguments", check_arguments()},
