@@ -28,14 +28,14 @@
 // twin's name as a second name of the same code.
 #if defined(__i386__) || defined(_M_IX86)
 #define TEKVO_DEFINE_TWIN(name, count)                                                  \
-  extern "C" TEKVO_API char* TEKVO_STDCALL name##_stdcall(TEKVO_PARAMETERS_##count)     \
+  extern "C" TEKVO_API char* TEKVO_STDCALL name##_stdcall(TEKVO_PARAMETERS_##count) /* NOLINT(bugprone-macro-parentheses): a definition */ \
       TEKVO_EXPORT_BODY(name, count)
 #else
 #define TEKVO_DEFINE_TWIN(name, count)
 #endif
 
 #define TEKVO_DEFINE_EXPORTS(name, count)                                               \
-  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count)                  \
+  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) /* NOLINT(bugprone-macro-parentheses): a definition */ \
       TEKVO_EXPORT_BODY(name, count)                                                    \
   TEKVO_DEFINE_TWIN(name, count)
 

@@ -57,12 +57,11 @@ void convert_utf8_to_utf16(std::string_view text, Put&& put) {
       ++i;
       continue;
     }
-    std::size_t length = lead < 0x80                  ? 1
-                         : lead >= 0xC2 && lead < 0xE0 ? 2
+    std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
                          : lead >= 0xE0 && lead < 0xF0 ? 3
                          : lead >= 0xF0 && lead < 0xF5 ? 4
                                                        : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+    char32_t c = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
     for (std::size_t k = 1; k < length; ++k) {
       if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
         length = 0;

@@ -93,7 +93,7 @@ namespace {
 // How long a wait with a deadline sleeps between two looks: POSIX has no wait
 // with a time limit for a lock or a child process.
 void pause_a_little() {
-  const timespec pause{0, 5 * 1000 * 1000};
+  const timespec pause{0, 5L * 1000 * 1000};
   nanosleep(&pause, nullptr);
 }
 
