@@ -58,9 +58,10 @@ std::set<std::string> chinese_texts_quoted_in(const std::string& text, char quot
 }
 
 TEST(Guide, NamesExactlyTheExportsOfTheHeader) {
-  const std::set<std::string> declared = matches(header(), std::regex(R"(TEKVO_CALL (get_[a-z_]+)\()"), 1);
-  EXPECT_EQ(declared.size(), 10u);
-  EXPECT_EQ(matches(guide(), std::regex(R"(\bget_[a-z_]+)")), declared);
+  const std::set<std::string> declared =
+      matches(header(), std::regex(R"(TEKVO_(?:CALL|STDCALL) ((?:get_|tekvo_)[a-z_]+)\()"), 1);
+  EXPECT_EQ(declared.size(), 22u);
+  EXPECT_EQ(matches(guide(), std::regex(R"(\b(?:get_[a-z_]+|tekvo_set_wait_limit[a-z_]*)\b)")), declared);
 }
 
 TEST(Guide, GivesExactlyTheStatusTextsOfTheHeader) {
