@@ -43,11 +43,9 @@ install(TARGETS tekvo_query RUNTIME DESTINATION .)
 install(TARGETS tekvo_exp_cmd RUNTIME DESTINATION stand-in)
 install(FILES include/tekvo_DLL.h DESTINATION include)
 install(FILES ${TEKVO_MODULE_DEFINITION} DESTINATION lib)
-install(FILES tools/stand_in/README.md DESTINATION stand-in)
 install(FILES examples/c/query_example.c DESTINATION examples/c)
 install(FILES examples/cpp/query_example.cpp DESTINATION examples/cpp)
-install(FILES CHANGELOG.md LICENSE DESTINATION .)
-install(FILES docs/zh-CN/README.md DESTINATION docs/zh-CN)
+install(FILES LICENSE DESTINATION .)
 # The bindings for C++, Pascal, C#, Python, Java, VBA and Node.js, and their examples.
 install(FILES include/tekvo_DLL.hpp DESTINATION include)
 install(FILES bindings/pascal/TekvoDLL.pas DESTINATION bindings/pascal)
@@ -61,9 +59,59 @@ install(FILES examples/csharp/QueryExample.cs DESTINATION examples/csharp)
 install(FILES examples/python/query_example.py DESTINATION examples/python)
 install(FILES examples/java/QueryExample.java DESTINATION examples/java)
 install(FILES examples/vba/QueryExample.bas DESTINATION examples/vba)
-install(FILES bindings/node/package.json bindings/node/index.js bindings/node/index.d.ts bindings/node/README.md
-  DESTINATION bindings/node)
+install(FILES bindings/node/package.json bindings/node/index.js bindings/node/index.d.ts DESTINATION bindings/node)
 install(FILES examples/node/query_example.js DESTINATION examples/node)
+
+# The documents a host's integrator needs, each "path in the source tree|path
+# in the package". Their relative links name files of the source tree; the
+# package's copies name where the package puts those files, so that
+# tools/query/README.md becomes docs/tekvo_query.md beside the others and the
+# stand-in's description lies beside the stand-in. (The release_package test
+# follows every link in the ZIP.)
+set(TEKVO_PACKAGE_DOCUMENTS
+  "CHANGELOG.md|CHANGELOG.md"
+  "bindings/node/README.md|bindings/node/README.md"
+  "docs/bindings.md|docs/bindings.md"
+  "docs/failure-behaviour.md|docs/failure-behaviour.md"
+  "docs/release.md|docs/release.md"
+  "docs/troubleshooting.md|docs/troubleshooting.md"
+  "docs/zh-CN/README.md|docs/zh-CN/README.md"
+  "tools/query/README.md|docs/tekvo_query.md"
+  "tools/stand_in/README.md|stand-in/README.md")
+foreach(document IN LISTS TEKVO_PACKAGE_DOCUMENTS)
+  string(REPLACE "|" ";" document "${document}")
+  list(GET document 0 source)
+  list(GET document 1 destination)
+  list(APPEND tekvo_document_sources ${source})
+  list(APPEND tekvo_document_destinations ${destination})
+endforeach()
+foreach(source destination IN ZIP_LISTS tekvo_document_sources tekvo_document_destinations)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+  file(READ ${CMAKE_SOURCE_DIR}/${source} text)
+  cmake_path(GET source PARENT_PATH source_directory)
+  cmake_path(GET destination PARENT_PATH destination_directory)
+  # Each relative link's target, without its anchor. "](" is taken away
+  # before the matches are used as a list, whose elements must not hold a
+  # lone bracket.
+  string(REGEX MATCHALL "\\]\\([^):# ]+" targets "${text}")
+  string(REPLACE "](" "" targets "${targets}")
+  list(REMOVE_DUPLICATES targets)
+  foreach(target IN LISTS targets)
+    cmake_path(APPEND source_directory "${target}" OUTPUT_VARIABLE linked)
+    cmake_path(NORMAL_PATH linked)
+    list(FIND tekvo_document_sources "${linked}" index)
+    if(index GREATER_EQUAL 0)
+      list(GET tekvo_document_destinations ${index} linked)
+    endif()
+    set(linked "/package/${linked}")
+    # Both as paths in the package, under a root of their own.
+    cmake_path(RELATIVE_PATH linked BASE_DIRECTORY "/package/${destination_directory}" OUTPUT_VARIABLE relinked)
+    string(REPLACE "](${target})" "](${relinked})" text "${text}")
+    string(REPLACE "](${target}#" "](${relinked}#" text "${text}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/package/documents/${destination} "${text}")
+  install(FILES ${CMAKE_BINARY_DIR}/package/documents/${destination} DESTINATION ./${destination_directory})
+endforeach()
 
 # The CMake package: tekvo::tekvo_DLL for find_package(tekvo_DLL 1), and a
 # consumer project of it.

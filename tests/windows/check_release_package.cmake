@@ -1,7 +1,8 @@
 # Makes the release package from the build tree's install rules into WORK, as
 # scripts/package.sh makes it, and checks it: the ZIP holds exactly what a host
-# needs, under one top directory, and every binary in it is stripped, with a
-# debug file beside the ZIP that resolves the binary's addresses.
+# needs, under one top directory, its documents link only to what it holds,
+# and every binary in it is stripped, with a debug file beside the ZIP that
+# resolves the binary's addresses.
 # Usage: cmake -DPACKAGE_SCRIPT=<build>/tekvo_package.cmake -DWORK=... -DPACKAGE=<file name>
 #              -DOBJDUMP=... -DADDR2LINE=... -P check_release_package.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -35,8 +36,10 @@ set(expected
 list(APPEND expected
   LICENSE README.md examples/c/query_example.c include/tekvo_DLL.h lib/libtekvo_DLL.dll.a
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
-# What changed, and the guide in Chinese.
+# What changed, the guide in Chinese, and the documents for integrators.
 list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
+list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/tekvo_query.md
+  docs/troubleshooting.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
   bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
   examples/python/query_example.py)
@@ -104,6 +107,9 @@ endfunction()
 # debug file lies beside it.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/${PACKAGE}.zip WORKING_DIRECTORY ${WORK}
   COMMAND_ERROR_IS_FATAL ANY)
+# The documents in the ZIP link only to what it holds.
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/${PACKAGE} -DSTART=.
+  -P ${CMAKE_CURRENT_LIST_DIR}/../docs/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
 set(ENV{TZ} UTC)
 foreach(binary IN LISTS binaries)
   set(shipped ${WORK}/${PACKAGE}/${binary})
