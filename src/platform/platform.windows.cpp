@@ -54,7 +54,7 @@ HANDLE as_windows_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle
 // Returns the milliseconds a wait may take to reach `deadline`, or INFINITE
 // for none. A finite wait is cut to INFINITE - 1, since INFINITE itself would
 // wait for ever.
-DWORD wait_until(std::uint64_t deadline) {
+DWORD milliseconds_until(std::uint64_t deadline) {
   if (deadline == kNoDeadline) return INFINITE;
   const std::uint64_t now = clock_milliseconds();
   if (deadline <= now) return 0;
@@ -321,7 +321,7 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
     const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     if (mutex == nullptr) continue;
     // An abandoned mutex is handed over to the waiter: the next call runs.
-    const DWORD waited = WaitForSingleObject(mutex, wait_until(deadline));
+    const DWORD waited = WaitForSingleObject(mutex, milliseconds_until(deadline));
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
       directory.locks[taken++] = mutex;
       continue;
@@ -356,7 +356,7 @@ void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), R
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
-  return WaitForSingleObject(as_windows_handle(tool), wait_until(deadline)) != WAIT_TIMEOUT;
+  return WaitForSingleObject(as_windows_handle(tool), milliseconds_until(deadline)) != WAIT_TIMEOUT;
 }
 
 void end_tool(Handle tool) noexcept {
