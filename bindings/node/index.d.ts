@@ -1,4 +1,5 @@
-// Types of tekvo-dll: the ten query operations of tekvo_DLL.dll and its wait limit.
+// These are the types of tekvo-dll: the ten query operations of tekvo_DLL.dll
+// and its wait limit.
 /// <reference types="node" />
 
 /**
@@ -8,7 +9,7 @@
  */
 export type Argument = string | Uint8Array | null | undefined;
 
-/** The ten exports, each returning R. */
+/** Holds the ten exports, each returning R. */
 export interface Operations<R> {
   get_nsrjbxx(a1: Argument, a2: Argument): R;
   get_nsrzsxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
