@@ -318,16 +318,16 @@ std::wstring stand_in_offer(const std::wstring& directory) {
 Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
-  const std::wstring put =
+  const std::wstring advice =
       in_windows_folder ? L" Let the host run in the tool's directory instead (see the directory line)."
                         : L" Put the export tool tekvo_exp_cmd.exe in " + directory +
                               L", the current directory of the host, or run the host from the tool's directory.";
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put +
+    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + advice +
                    (in_windows_folder ? std::wstring() : stand_in_offer(directory)));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);
+    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + advice);
   }
   std::vector<unsigned char> bytes;
   DWORD error = 0;
@@ -338,7 +338,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size());
   if (!headers || headers->is_dll) {
     return problem(path + L" is not a Windows program: its start fails and every call answers " + cannot_open() + L"." +
-                   put);
+                   advice);
   }
   const std::wstring bitness = bitness_name(headers->machine);
   if (!runs_here(headers->machine)) {

@@ -215,8 +215,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   char* answer =
       tekvo::call_operation(*operation, reinterpret_cast<void*>(address), pointers.data(), pointers.size());
-  // The notices the DLL may have written go straight to the handle, so the
-  // answer is written only after the call, and flushed, to stay after them.
+  // The notices the DLL may have written went straight to the handle, past
+  // this program's buffered output, so the answer is written after the call
+  // and flushed at once, which keeps it after them.
   std::fwrite(answer, 1, std::strlen(answer), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
