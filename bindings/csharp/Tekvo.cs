@@ -32,7 +32,7 @@ namespace Tekvo
         Utf8,
     }
 
-    /// <summary>Calls the ten exports, each returning the answer as a string, and sets the wait limit.</summary>
+    /// <summary>TekvoDll offers the ten exports, each returning the answer as a string, and the wait limit.</summary>
     public static class TekvoDll
     {
         public static string get_nsrjbxx(string a1, string a2, AnswerText text = AnswerText.Ansi)

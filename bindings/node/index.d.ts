@@ -9,7 +9,7 @@
  */
 export type Argument = string | Uint8Array | null | undefined;
 
-/** Holds the ten exports, each returning R. */
+/** Operations holds the ten exports, each returning R. */
 export interface Operations<R> {
   get_nsrjbxx(a1: Argument, a2: Argument): R;
   get_nsrzsxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
@@ -23,13 +23,13 @@ export interface Operations<R> {
   get_fpjcxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
 }
 
-/** The loaded DLL. The plain functions block the calling thread until the tool has ended. */
+/** TekvoDll is the loaded DLL. Its plain functions block the calling thread until the tool has ended. */
 export interface TekvoDll extends Operations<string> {
   /** The path the DLL was loaded from, as given to load(). */
   readonly path: string;
   /** The answer's bytes up to its first NUL, as the tool wrote them. */
   readonly raw: Operations<Buffer>;
-  /** The same calls on a worker thread: the JavaScript thread goes on meanwhile. */
+  /** The same calls run on a worker thread, and the JavaScript thread goes on meanwhile. */
   readonly promises: Operations<Promise<string>> & {
     readonly raw: Operations<Promise<Buffer>>;
   };

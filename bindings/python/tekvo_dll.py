@@ -63,7 +63,7 @@ def _argument(value):
 
 
 class TekvoDLL(object):
-    """Calls the loaded DLL: one method per export, named after it, and set_wait_limit."""
+    """TekvoDLL holds the loaded DLL: one method per export, named after it, and set_wait_limit."""
 
     def __init__(self, path):
         from ctypes import wintypes

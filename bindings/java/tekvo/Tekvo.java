@@ -35,7 +35,7 @@ import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
-/** Calls the loaded DLL: the ten exports as methods of their names, and the wait limit. */
+/** Tekvo holds the loaded DLL, with the ten exports as methods of their names, and the wait limit. */
 public final class Tekvo {
     private final TekvoLibrary library;
     private final Kernel32 kernel32;
