@@ -3,7 +3,7 @@
 /// <reference types="node" />
 
 /**
- * One argument: a string (encoded in the ANSI code page of the thread the DLL
+ * An Argument is a string (encoded in the ANSI code page of the thread the DLL
  * reads it on), bytes passed as they are, or null or undefined for an empty
  * argument.
  */
@@ -45,7 +45,7 @@ export interface TekvoDll extends Operations<string> {
   setWaitLimit(milliseconds: number): number;
 }
 
-/** Each export and its number of arguments. */
+/** OPERATIONS lists each export and its number of arguments. */
 export const OPERATIONS: ReadonlyArray<readonly [keyof Operations<unknown>, number]>;
 
 /** Loads tekvo_DLL.dll (from the DLL search path by default) into this process. */

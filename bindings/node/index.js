@@ -180,8 +180,8 @@ function load(path = 'tekvo_DLL.dll') {
   const library = koffi.load(path);
   const dll = { path, raw: {}, promises: { raw: {} } };
   for (const [name, count] of OPERATIONS) {
-    // void *, not char *: koffi would copy the text and drop the pointer, and
-    // the block could never be released.
+    // The exports return void *, not char *, since koffi would copy the text
+    // and drop the pointer, and the block could never be released.
     const parameters = Array.from({ length: count }, (_, index) => `const char *a${index + 1}`).join(', ');
     const exported = library.func(`void *__cdecl ${name}(${parameters})`);
 

@@ -103,8 +103,8 @@ class TekvoDLL(object):
     def _wrap(self, name, count):
         export = getattr(self._library, name)
         export.argtypes = [ctypes.c_char_p] * count
-        # c_void_p, not c_char_p: ctypes would copy the text and lose the
-        # pointer, and the block could never be released.
+        # The result is a c_void_p, not a c_char_p, since ctypes would copy the
+        # text and lose the pointer, and the block could never be released.
         export.restype = ctypes.c_void_p
 
         def call(*arguments):
