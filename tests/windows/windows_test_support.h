@@ -95,7 +95,7 @@ long long private_bytes();
 // Runs this test program again as `--child SCENARIO` in a fresh process of
 // normal priority and returns its exit code.
 unsigned long run_child(const std::string& scenario);
-// The child's side: runs SCENARIO, returns 0 when every check held.
+// Runs SCENARIO as the child's side; returns 0 when every check held.
 int run_child_scenario(const std::string& scenario);
 
 }  // namespace tekvo::test
