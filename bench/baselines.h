@@ -1,7 +1,7 @@
-// The baselines the library is compared with, shared by the native and the
-// Windows benchmark hosts: the readers its answer reader is held to. Each host
-// hands the readers its own raw read: `read(buffer, capacity)` returns the
-// bytes read, 0 at the end or on failure.
+// The native and the Windows benchmark hosts share these baselines, the readers
+// that the library's answer reader is held to. Each host hands the readers its
+// own raw read: `read(buffer, capacity)` returns the bytes read, 0 at the end
+// or on failure.
 #ifndef TEKVO_BENCH_BASELINES_H
 #define TEKVO_BENCH_BASELINES_H
 
@@ -19,8 +19,8 @@ namespace tekvo::bench {
 
 inline constexpr std::size_t kBaselineReadSize = std::size_t{1024} * 1024;
 
-// The least any reader must do: read in large blocks and find each LF with
-// memchr, stopping at the first empty line. Returns the lines seen.
+// Does the least any reader must do: reads in large blocks and finds each LF
+// with memchr, stopping at the first empty line. Returns the lines seen.
 template <typename Read>
 std::size_t count_lines_in_blocks(Read&& read) {
   static std::vector<char> buffer(kBaselineReadSize);
@@ -43,9 +43,10 @@ std::size_t count_lines_in_blocks(Read&& read) {
   return lines;
 }
 
-// The least any reader that returns a line as long as the file must do: read
-// it into one fresh block of `capacity` bytes, in a single read (the loop only
-// takes up a short read), and look at nothing. Returns the bytes read.
+// Does the least any reader that returns a line as long as the file must do:
+// reads it into one fresh block of `capacity` bytes, in a single read (the
+// loop only takes up a short read), and looks at nothing. Returns the bytes
+// read.
 template <typename Read>
 std::size_t read_into_block(char* block, std::size_t capacity, Read&& read) {
   std::size_t filled = 0;
@@ -57,15 +58,15 @@ std::size_t read_into_block(char* block, std::size_t capacity, Read&& read) {
   return filled;
 }
 
-// All a reader of a file that starts with an empty line needs: one read, as
-// large as the library's first. Returns the bytes read.
+// Does all a reader of a file that starts with an empty line needs: one read,
+// as large as the library's first. Returns the bytes read.
 template <typename Read>
 std::size_t first_read(Read&& read) {
   char buffer[kFirstReadSize];
   return read(buffer, sizeof buffer);
 }
 
-// The obvious reader: the same answer rule over std::getline.
+// The obvious reader applies the same answer rule over std::getline.
 inline std::size_t getline_baseline(const std::string& path) {
   std::ifstream in(path);
   std::string line;
@@ -74,13 +75,13 @@ inline std::size_t getline_baseline(const std::string& path) {
   return answer.size();
 }
 
-// How much of the library's answer a caller looks at: its whole length, or
-// only whether there is one. Timed runs look at no more, since strlen over a
-// long answer costs about as much as finding it.
+// AnswerCheck tells how much of the library's answer a caller looks at: its
+// whole length, or only whether there is one. Timed runs look at no more, since
+// strlen over a long answer costs about as much as finding it.
 enum class AnswerCheck { length, presence };
 
-// The library's answer for an opened result file: its length (1 for any answer
-// when only its presence is checked), 0 for none. Closes the file.
+// Returns the library's answer for an opened result file: its length (1 for
+// any answer when only its presence is checked), 0 for none. Closes the file.
 inline std::size_t library_answer_of(platform::Handle file, AnswerCheck check) {
   char* block = read_answer_block(file);
   platform::close_result_file(file);

@@ -1,6 +1,6 @@
-// The result files the collection benchmarks read, for the native and the
-// Windows benchmark programs alike: written once into a directory the caller
-// owns (and deletes), then read from the page cache.
+// These are the result files the collection benchmarks read, for the native
+// and the Windows benchmark programs alike. They are written once into a
+// directory the caller owns (and deletes), then read from the page cache.
 #ifndef TEKVO_BENCH_COLLECTION_CASES_H
 #define TEKVO_BENCH_COLLECTION_CASES_H
 
@@ -21,16 +21,18 @@ struct CollectionCase {
   std::uint64_t lines;
   std::uint64_t size() const { return leading_empty + line_length * lines; }
   std::uint64_t longest_line() const { return line_length - 1; }
-  // The answer rule stops at the first empty line: a file that starts with one
-  // is done after the first read.
+  // The answer rule stops at the first empty line, so a file that starts with
+  // one is done after the first read.
   bool starts_empty() const { return leading_empty > 0; }
-  // A line as long as the file: its answer needs fresh memory of that size.
+  // A file of one line holds a line as long as the file, whose answer needs
+  // fresh memory of that size.
   bool one_line() const { return lines == 1; }
-  // Length of the answer the library must find; 0 for none.
+  // Returns the length of the answer the library must find, 0 for none.
   std::uint64_t answer_length() const { return starts_empty() ? 0 : line_length - 1; }
 };
 
-// Full sizes, or tiny ones for a smoke run that only checks that all works.
+// Returns the cases in full sizes, or in tiny ones for a smoke run that only
+// checks that all works.
 inline std::vector<CollectionCase> collection_cases(bool smoke) {
   const std::uint64_t unit = smoke ? 64 * 1024 : 1024 * kMiB;
   return {
@@ -41,9 +43,9 @@ inline std::vector<CollectionCase> collection_cases(bool smoke) {
   };
 }
 
-// The files a call through tekvo_DLL.dll reads under Wine: 256 MiB of lines
-// of each length (64 KiB in a smoke run), each the result file of a working
-// directory of its own.
+// Returns the files a call through tekvo_DLL.dll reads under Wine: 256 MiB of
+// lines of each length (64 KiB in a smoke run), each the result file of a
+// working directory of its own.
 inline std::vector<CollectionCase> dll_collection_cases(bool smoke) {
   const std::uint64_t size = smoke ? 64 * 1024 : 256 * kMiB;
   return {
@@ -71,7 +73,7 @@ inline bool write_repeated(std::FILE* file, const std::string& line, std::uint64
   return true;
 }
 
-// A line of the case, its LF included: the alphabet over and over, in
+// Returns a line of the case, its LF included: the alphabet over and over, in
 // capitals in the last line, so that an answer shows its reader read the file
 // to its end.
 inline std::string case_line(const CollectionCase& c, bool last) {

@@ -1,5 +1,5 @@
-// Verdicts of the benchmarks: a subject timed against its baseline in the same
-// run, runs alternating, and judged by the ratio of the medians, since
+// The benchmarks' verdicts time a subject against its baseline in the same
+// run, the runs alternating, and judge it by the ratio of the medians, since
 // absolute times mean little on a shared machine.
 #ifndef TEKVO_BENCH_COMPARISON_H
 #define TEKVO_BENCH_COMPARISON_H
@@ -20,8 +20,8 @@ inline double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// One measured figure and the bound it must stay within (value <= bound); a
-// figure shown for reference has no bound.
+// A Verdict is one measured figure and the bound it must stay within (value
+// <= bound); a figure shown for reference has no bound.
 struct Verdict {
   std::string what;
   double value;
@@ -30,7 +30,8 @@ struct Verdict {
   bool passed() const { return value <= bound; }
 };
 
-// Seconds per run of a subject and of its baseline, taken alternately.
+// Timings hold the seconds per run of a subject and of its baseline, taken
+// alternately.
 struct Timings {
   std::vector<double> subject;
   std::vector<double> baseline;
@@ -46,15 +47,16 @@ inline Verdict ratio_verdict(std::string what, const Timings& timings, double bo
   return {std::move(what), baseline > 0 ? subject / baseline : 0, bound, detail};
 }
 
-// A ratio that shows how far a bound can be reached at all.
+// Returns a ratio, for reference, that shows how far a bound can be reached at
+// all.
 inline Verdict reference_ratio(std::string what, const Timings& timings) {
   return ratio_verdict(std::move(what), timings, HUGE_VAL);
 }
 
-// What one run times, in order: `order` holds the subject, then the baseline
-// it is held to (or compared with most closely), then any others. The first
-// two swap places every other run, so that neither of them always runs right
-// after the same one.
+// Returns what one run times, in order: `order` holds the subject, then the
+// baseline it is held to (or compared with most closely), then any others. The
+// first two swap places every other run, so that neither of them always runs
+// right after the same one.
 template <typename Subject>
 std::vector<Subject> in_turn(int run, std::vector<Subject> order) {
   if (run % 2 == 1 && order.size() >= 2) std::swap(order[0], order[1]);

@@ -1,6 +1,7 @@
-// The arguments the composition benchmarks compose, for the native and the
-// Windows benchmark hosts alike: arguments that can never fit a command line,
-// which composing refuses, and the longest parameters that fit one.
+// These are the arguments the composition benchmarks compose, for the native
+// and the Windows benchmark hosts alike: arguments that can never fit a
+// command line, which composing refuses, and the longest parameters that fit
+// one.
 #ifndef TEKVO_BENCH_COMPOSITION_CASES_H
 #define TEKVO_BENCH_COMPOSITION_CASES_H
 
@@ -23,8 +24,8 @@ struct RefusalCase {
   std::string argument;
 };
 
-// Arguments of 10 MB and 100 MB (64 KiB and 256 KiB in a smoke run), plain
-// text and all double quotes.
+// Returns arguments of 10 MB and 100 MB (64 KiB and 256 KiB in a smoke run),
+// of plain text and of double quotes only.
 inline std::vector<RefusalCase> refusal_cases(bool smoke) {
   std::vector<RefusalCase> cases;
   for (const std::size_t megabytes : {std::size_t{10}, std::size_t{100}}) {
@@ -36,8 +37,8 @@ inline std::vector<RefusalCase> refusal_cases(bool smoke) {
   return cases;
 }
 
-// Whether composing `arguments` for get_nsrzsxx within `most` units succeeds;
-// the parameters' length in `length`.
+// Tells whether composing `arguments` for get_nsrzsxx within `most` units
+// succeeds, and puts the parameters' length in `length`.
 inline bool composes(const std::vector<std::string>& arguments, std::size_t most, std::size_t& length) {
   const char* pointers[4] = {};
   for (std::size_t i = 0; i < arguments.size(); ++i) pointers[i] = arguments[i].c_str();
@@ -47,9 +48,9 @@ inline bool composes(const std::vector<std::string>& arguments, std::size_t most
   return composed;
 }
 
-// Four arguments as long as they can be while their parameters still fit
-// kParametersRoom: words, blanks, double quotes and runs of backslashes before
-// them and at the end, which quoting escapes and doubles.
+// Returns four arguments as long as they can be while their parameters still
+// fit kParametersRoom: words, blanks, double quotes and runs of backslashes
+// before them and at the end, which quoting escapes and doubles.
 inline std::vector<std::string> longest_fitting_arguments() {
   const std::string piece = "ab \\\\\"cd\\\\ \\";
   std::vector<std::string> arguments(4);
@@ -62,7 +63,8 @@ inline std::vector<std::string> longest_fitting_arguments() {
     if (!composes(longer, kParametersRoom, length)) break;
     arguments = longer;
   }
-  // Then one character more at a time, until one more would not fit.
+  // Then the arguments grow one character at a time, until one more would
+  // not fit.
   for (std::size_t i = 0;; i = (i + 1) % 4) {
     std::vector<std::string> longer = arguments;
     longer[i] += 'x';
@@ -72,8 +74,8 @@ inline std::vector<std::string> longest_fitting_arguments() {
   return arguments;
 }
 
-// The conversion alone of `arguments` into `room`, as composing converts
-// them; returns the units.
+// Converts `arguments` alone into `room`, as composing converts them; returns
+// the units.
 inline std::size_t convert_arguments(const std::vector<std::string>& arguments, std::vector<char16_t>& room) {
   std::size_t units = 0;
   for (const std::string& argument : arguments) {

@@ -11,14 +11,15 @@
 
 namespace tekvo::bench {
 
-// Against the obvious reader, every file the answer rule reads to its end.
+// Every file the answer rule reads to its end is held to this bound against
+// the obvious reader.
 inline constexpr double kGetlineBound = 1.0 / 3;
 // A line as long as the file has to be read into fresh memory: the least any
 // reader does is one read into a fresh block of the file's size.
 inline constexpr double kFreshBlockBound = 1.2;
-// Under Wine: loading and unloading the DLL against a C DLL that does nothing
-// and imports the same functions, and a call through the DLL against the
-// same steps made directly.
+// Under Wine, loading and unloading the DLL is held to this bound against a C
+// DLL that does nothing and imports the same functions, and so is a call
+// through the DLL against the same steps made directly.
 inline constexpr double kLoadingBound = 1.2;
 inline constexpr double kOneCallBound = 1.05;
 // An argument that can never fit a command line is refused for no more than
@@ -28,8 +29,8 @@ inline constexpr double kRefusalBound = 1.5;
 // of what a call costs at the least.
 inline constexpr double kLongestParametersBound = 0.01;
 
-// Seconds per run of each reader of one case, the runs alternating. A reader
-// that the case is not timed with has no runs.
+// ReaderTimings hold the seconds per run of each reader of one case, the runs
+// alternating. A reader that the case is not timed with has no runs.
 struct ReaderTimings {
   std::vector<double> library;
   std::vector<double> blocks_memchr;  // large reads into one reused buffer, memchr for each LF
@@ -38,9 +39,9 @@ struct ReaderTimings {
   std::vector<double> fresh_block;  // a file of one line: one read into a fresh block of its size
 };
 
-// What tells one host's verdicts from the other's: the name of its raw read
-// ("read", "ReadFile"), and the bound against large reads + memchr over many
-// lines.
+// A CollectionHost holds what tells one host's verdicts from the other's: the
+// name of its raw read ("read", "ReadFile"), and the bound against large
+// reads + memchr over many lines.
 struct CollectionHost {
   const char* read;
   double blocks_memchr_bound;
@@ -50,11 +51,11 @@ inline constexpr CollectionHost kNativeHost{"read", 1.5};
 // own line scan does not use: it is held to no slower than that baseline.
 inline constexpr CollectionHost kWineHost{"ReadFile", 1.0};
 
-// The rows of one case. Files of many lines are held to both baselines. A
-// file of one line is held to a single read into a fresh block, and compared
-// with the others for reference only, as a read into a reused buffer skips
-// the fresh memory an answer of that length needs. A file that starts with an
-// empty line is read once by every reader, so its rows are reference only.
+// Returns the rows of one case. Files of many lines are held to both baselines.
+// A file of one line is held to a single read into a fresh block, and compared
+// with the others for reference only, as a read into a reused buffer skips the
+// fresh memory an answer of that length needs. A file that starts with an empty
+// line is read once by every reader, so its rows are reference only.
 inline std::vector<Verdict> collection_verdicts(const CollectionCase& c, const ReaderTimings& t,
                                                 const CollectionHost& host) {
   const std::string name = c.name;
@@ -91,16 +92,16 @@ inline Verdict dll_collection_verdict(const CollectionCase& c, const Timings& t)
                        kWineHost.blocks_memchr_bound);
 }
 
-// The refusal of one argument that can never fit, against one length-only
-// conversion pass over it.
+// Returns the verdict on refusing one argument that can never fit, against
+// one length-only conversion pass over it.
 inline Verdict refusal_verdict(const std::string& argument, const Timings& t) {
   return ratio_verdict("composition: refusing " + argument + " / one length-only conversion pass over it", t,
                        kRefusalBound);
 }
 
-// Composing the longest parameters that fit, against the median of one call;
-// and, for reference, the conversion of their arguments alone, which no
-// composing can skip, against the same.
+// Returns the verdicts on composing the longest parameters that fit, against
+// the median of one call, and, for reference, on the conversion of their
+// arguments alone, which no composing can skip, against the same.
 inline std::vector<Verdict> longest_parameters_verdicts(std::size_t units, const std::vector<double>& composing,
                                                         const std::vector<double>& conversion,
                                                         const std::vector<double>& calls) {

@@ -2,15 +2,15 @@
 # exact functions it imports, from KERNEL32, SHELL32 and msvcrt only, so that
 # no MinGW runtime DLL has to ship beside it and nothing comes in that the
 # library does not call; and the size of the shipped, stripped file.
-# With -DDEF=<module definition>, also the exports: exactly those of the
-# .def, each at its ordinal, in a table that starts at ordinal 1 with no empty
-# slot.
+# With -DDEF=<module definition>, it also checks the exports: exactly those of
+# the .def, each at its ordinal, in a table that starts at ordinal 1 with no
+# empty slot.
 # Usage: cmake -DOBJDUMP=... -DSTRIP=... -DDLL=... -DFORMAT=pei-i386|pei-x86-64 -DWORK=<scratch dir>
 #              [-DDEF=...] -P check-dll.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/export-names.cmake)
 
-# What the library's own code calls.
+# The library's own code calls these functions.
 set(library_imports
   KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
@@ -22,7 +22,7 @@ set(library_imports
   KERNEL32.dll:SetThreadPriority KERNEL32.dll:TerminateProcess KERNEL32.dll:WaitForSingleObject KERNEL32.dll:WriteFile
   SHELL32.dll:ShellExecuteExW
   msvcrt.dll:abort msvcrt.dll:memcpy msvcrt.dll:memmove msvcrt.dll:memset msvcrt.dll:strlen)
-# What the C runtime's DLL start-up and exit need: its lock, the static TLS
+# The C runtime's DLL start-up and exit need these: its lock, the static TLS
 # directory (no TLS slot is taken), pseudo-relocations, the table of exit
 # functions, and its error report for a failed relocation.
 set(startup_imports
@@ -50,8 +50,8 @@ if(NOT headers MATCHES "file format ${FORMAT}\n")
   message(FATAL_ERROR "${DLL} is not ${FORMAT}")
 endif()
 
-# The import table: a "DLL Name:" line per DLL, then one line per function
-# ("<address> <hint> <name>").
+# objdump prints the import table as a "DLL Name:" line per DLL, then one line
+# per function ("<address> <hint> <name>").
 string(FIND "${headers}" "The Import Tables" import_start)
 string(FIND "${headers}" "The Export Tables" export_start)
 if(import_start LESS 0 OR export_start LESS import_start)
@@ -82,8 +82,8 @@ if(unexpected OR missing)
 endif()
 
 if(DEFINED DEF)
-  # Rows "name @ordinal", "name@N @ordinal" (a stdcall symbol's decoration) or
-  # "name = symbol @ordinal" (a second name).
+  # The .def's rows read "name @ordinal", "name@N @ordinal" (a stdcall
+  # symbol's decoration) or "name = symbol @ordinal" (a second name).
   set(row_pattern "^  ([A-Za-z_][A-Za-z0-9_]*)(@[0-9]+)?( = [A-Za-z_][A-Za-z0-9_]*)? @([0-9]+)$")
   file(STRINGS ${DEF} rows REGEX "${row_pattern}")
   set(expected_exports "")
@@ -114,7 +114,7 @@ if(DEFINED DEF)
   endif()
 endif()
 
-# The size as shipped: stripped of its debug information.
+# The size is measured as shipped: stripped of its debug information.
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${DLL} NAME)
 execute_process(COMMAND ${STRIP} -o ${WORK}/${name} ${DLL} RESULT_VARIABLE status)

@@ -1,6 +1,6 @@
-# The export name table of a PE file as `objdump -p` prints it: each exported
-# name, in the table's order, and its slot in the export address table, for
-# the checks of a built DLL to share.
+# Reads the export name table of a PE file as `objdump -p` prints it: each
+# exported name, in the table's order, and its slot in the export address
+# table, for the checks of a built DLL to share.
 # tekvo_export_names(<objdump -p output> <names variable> <slots variable>)
 function(tekvo_export_names headers names_variable slots_variable)
   set(names "")

@@ -1,13 +1,13 @@
-# The module definition (.def) of tekvo_DLL.dll, written from the operation
-# table in src/query_operations.h, so that the exports and their ordinals are
-# listed nowhere else: the ten queries in alphabetical order of their names at
-# ordinals 1 to 10, then their stdcall twins (<name>_stdcall) in the same order
-# at 11 to 20. On i386 a twin is a function of its own, whose symbol carries
-# the stdcall decoration @N (N: four bytes for each argument); the link drops
-# it from the exported name (--kill-at), and the import libraries map the
-# decorated name a host's compiler asks for to that undecorated export.
-# Elsewhere there is one calling convention, and a twin is a second name of
-# its export. After them, at 21 and 22, tekvo_set_wait_limit and its twin.
+# Writes the module definition (.def) of tekvo_DLL.dll from the operation table
+# in src/query_operations.h, so that the exports and their ordinals are listed
+# nowhere else: the ten queries in alphabetical order of their names at ordinals
+# 1 to 10, then their stdcall twins (<name>_stdcall) in the same order at 11 to
+# 20. On i386 a twin is a function of its own, whose symbol carries the stdcall
+# decoration @N (N: four bytes for each argument); the link drops it from the
+# exported name (--kill-at), and the import libraries map the decorated name a
+# host's compiler asks for to that undecorated export. Elsewhere there is one
+# calling convention, and a twin is a second name of its export. After them come
+# tekvo_set_wait_limit and its twin, at 21 and 22.
 # tekvo_write_module_definition(<output file> <i386: TRUE or FALSE>)
 function(tekvo_write_module_definition output i386)
   file(READ ${CMAKE_SOURCE_DIR}/src/query_operations.h table)

@@ -3,8 +3,8 @@
 #                                        its .gnu_debuglink to
 #   OUTPUT_DIRECTORY/<package>-debug/    one <binary>.debug per binary, at the
 #                                        binary's path in the package.
-# The same sources give the same bytes: the ZIP's entries come in sorted order,
-# with the time SOURCE_DATE_EPOCH, fixed permissions and no owner.
+# The same sources give the same bytes, since the ZIP's entries come in sorted
+# order, with the time SOURCE_DATE_EPOCH, fixed permissions and no owner.
 # Usage: SOURCE_DATE_EPOCH=<seconds> cmake -DOUTPUT_DIRECTORY=<dir> -P <build tree>/tekvo_package.cmake
 # (that file names the build tree, the package and the binutils, and includes this one).
 cmake_minimum_required(VERSION 3.25)

@@ -1,5 +1,6 @@
-# tekvo::tekvo_DLL: the DLL of this package, with the header and the import
-# library for the consumer's toolchain (MSVC's own format, or MinGW's).
+# This file defines tekvo::tekvo_DLL: the DLL of this package, with the header
+# and the import library for the consumer's toolchain (MSVC's own format, or
+# MinGW's).
 #   find_package(tekvo_DLL 1 REQUIRED)
 #   target_link_libraries(app PRIVATE tekvo::tekvo_DLL)
 # Paths are taken from where this file lies (lib/cmake/tekvo_DLL), so the

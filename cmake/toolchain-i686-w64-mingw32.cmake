@@ -1,5 +1,5 @@
-# Cross-compiling the 32-bit Windows build with mingw-w64 (posix thread model,
-# which GoogleTest's std::mutex needs).
+# This toolchain cross-compiles the 32-bit Windows build with mingw-w64 (posix
+# thread model, which GoogleTest's std::mutex needs).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(TEKVO_MINGW_TRIPLET i686-w64-mingw32)

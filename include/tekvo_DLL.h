@@ -1,13 +1,14 @@
 /*
- * tekvo_DLL.h - the ten query operations of tekvo_DLL.dll, for C and C++ hosts.
+ * tekvo_DLL.h declares the ten query operations of tekvo_DLL.dll for C and C++
+ * hosts.
  *
  * Every call starts the export tool .\tekvo_exp_cmd.exe, hidden, in the host's
  * current working directory, with the operation's name and the arguments;
  * waits until the tool has ended; takes the last non-empty line before the
  * first empty line of .\data\temp.log; deletes that file; and returns the line.
  *
- * Arguments: NUL-terminated strings in the calling thread's ANSI code page
- * (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
+ * Arguments: each is a NUL-terminated string in the calling thread's ANSI code
+ * page (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
  * read; so does any pointer value below 0x10000. Each argument reaches the tool
  * as exactly one command-line argument, whatever it contains. The library
  * passes them on as they are and interprets nothing: what they mean is the
@@ -15,10 +16,10 @@
  * tool's full path in quotes, a blank, the operation word and the arguments)
  * is not started, as when the tool cannot be started.
  *
- * Result: never null. A new NUL-terminated block that belongs to the caller;
- * the library never touches it again. It holds the answer line's bytes as the
- * tool wrote them, with no code-page conversion; a NUL byte in the line ends
- * the text the host sees. Release it with
+ * Result: a call never returns null. It returns a new NUL-terminated block that
+ * belongs to the caller; the library never touches it again. It holds the
+ * answer line's bytes as the tool wrote them, with no code-page conversion; a
+ * NUL byte in the line ends the text the host sees. Release it with
  *     HeapFree(GetProcessHeap(), 0, p);
  * (not free(), not delete[]: the block comes from the process's default heap).
  * In place of an answer a call may return one of these status texts:
@@ -71,9 +72,9 @@
  * runs would be unmapped). It needs Windows 7 or later, and no runtime besides
  * KERNEL32, SHELL32 and msvcrt.
  *
- * What each fault gives (the tool missing or failing, the result file
- * missing, empty, locked or odd, no memory, no standard output, ...):
- * docs/failure-behaviour.md.
+ * docs/failure-behaviour.md tells what each fault gives (the tool missing or
+ * failing, the result file missing, empty, locked or odd, no memory, no
+ * standard output, ...).
  *
  * Lasting side effects: once a call has started the tool, the host process
  * runs in the realtime priority class and the calling thread at time-critical
@@ -84,7 +85,8 @@
 
 #if defined(_WIN32)
 #  if defined(TEKVO_DLL_BUILD)
-/*   The DLL's .def file names the exports and their ordinals. */
+/*   The DLL's .def file names the exports and their ordinals, so the build
+ *   needs no __declspec(dllexport). */
 #    define TEKVO_API
 #  else
 #    define TEKVO_API __declspec(dllimport)
@@ -113,11 +115,11 @@ TEKVO_API char* TEKVO_CALL get_nsrzsxx_ukey(const char* a1, const char* a2, cons
 TEKVO_API char* TEKVO_CALL get_zzsnssbbxx(const char* a1, const char* a2, const char* a3, const char* a4);
 TEKVO_API char* TEKVO_CALL get_zzsnssbbxx_ukey(const char* a1, const char* a2, const char* a3);
 
-/* The same ten as stdcall functions (the callee removes the arguments), for
- * hosts that can call nothing else: VBA and VB6, PowerBuilder, 易语言. Each
- * takes the same arguments and behaves in every respect as the export whose
- * name it carries. They are exported undecorated, at ordinals 11 to 20 in the
- * order above; in the 64-bit DLL, which has one calling convention, both
+/* These are the same ten as stdcall functions (the callee removes the
+ * arguments), for hosts that can call nothing else: VBA and VB6, PowerBuilder,
+ * 易语言. Each takes the same arguments and behaves in every respect as the export
+ * whose name it carries. They are exported undecorated, at ordinals 11 to 20 in
+ * the order above; in the 64-bit DLL, which has one calling convention, both
  * names reach the same code. */
 TEKVO_API char* TEKVO_STDCALL get_fpjcxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
 TEKVO_API char* TEKVO_STDCALL get_fpjcxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
@@ -135,15 +137,15 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
  * no limit, which is the default: a host that never calls it sees no change.
  * With a limit, a call waits at most that long in all, first for its turn in
  * its working directory, then for the tool:
- *   - its turn not had in time: nothing is started and data\temp.log is left
- *     alone (it belongs to the call whose turn it is); the call returns
- *     {"code": "-4"} with its notice;
- *   - the tool not ended in time: the call ends the tool's process and waits
- *     until it is gone, deletes data\temp.log if the tool left one (half an
- *     answer reaches neither this call nor the next), and returns
+ *   - When the call does not get its turn in time, nothing is started and
+ *     data\temp.log is left alone (it belongs to the call whose turn it is);
+ *     the call returns {"code": "-4"} with its notice.
+ *   - When the tool has not ended in time, the call ends the tool's process
+ *     and waits until it is gone, deletes data\temp.log if the tool left one
+ *     (half an answer reaches neither this call nor the next), and returns
  *     {"code": "-4"} with its notice.
- * Safe to call from any thread at any time. Ordinal 21; its stdcall twin,
- * tekvo_set_wait_limit_stdcall, is ordinal 22. */
+ * It is safe to call from any thread at any time. It is exported at ordinal
+ * 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is ordinal 22. */
 TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds);
 TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds);
 

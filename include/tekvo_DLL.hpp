@@ -1,7 +1,7 @@
 /*
- * tekvo_DLL.hpp - the ten query operations of tekvo_DLL.dll for C++ hosts,
- * returning std::string. Header-only, over tekvo_DLL.h; link the host with an
- * import library of the DLL as for the C header.
+ * tekvo_DLL.hpp declares the ten query operations of tekvo_DLL.dll for C++
+ * hosts, returning std::string. It is header-only, over tekvo_DLL.h; link the
+ * host with an import library of the DLL as for the C header.
  *
  *     std::string answer = tekvo::get_nsrjbxx("91110000600037341L", "2026");
  *
@@ -33,12 +33,15 @@ namespace tekvo {
 
 namespace detail {
 
+// ProcessHeapDeleter releases a block of the DLL as the DLL's header says:
+// with HeapFree on the process's default heap.
 struct ProcessHeapDeleter {
   void operator()(char* block) const noexcept { HeapFree(GetProcessHeap(), 0, block); }
 };
 
 // Owns the block from the moment the export returns, so that no path out of
-// the copy can leave it behind. The DLL never returns null.
+// the copy can leave it behind, and returns a copy of its text. The block is
+// not checked for null, since the DLL never returns null.
 inline std::string take_answer(char* block) {
   const std::unique_ptr<char, ProcessHeapDeleter> answer(block);
   return std::string(answer.get());

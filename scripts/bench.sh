@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Benchmarks: the core natively (Google Benchmark) and the 32-bit DLL under
-# Wine. Each subject runs alternately with its baseline in the same run and is
-# judged by the ratio of the medians; every ratio is printed with its bound
-# and PASS or FAIL, and the exit status is non-zero when one fails.
+# Runs the benchmarks: the core natively (Google Benchmark) and the 32-bit DLL
+# under Wine. Each subject runs alternately with its baseline in the same run
+# and is judged by the ratio of the medians; every ratio is printed with its
+# bound and PASS or FAIL, and the exit status is non-zero when one fails.
 #
 # Usage: scripts/bench.sh [--smoke]
 #   --smoke   tiny sizes and few runs: only checks that the benchmarks still
 #             work (verdicts are printed but do not fail the run)
 # The result files (about 3.3 GB for a full run) go to a temporary directory
-# under ${TMPDIR:-/tmp}, deleted at the end. Presets: those of
+# under ${TMPDIR:-/tmp}, deleted at the end. The presets run are those of
 # $TEKVO_PRESETS (default "native win32") that have benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

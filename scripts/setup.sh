@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on Debian 12, as root.
-# Idempotent: when every package is already present it only checks and returns.
+# It is idempotent: when every package is already present it only checks and
+# returns.
 set -euo pipefail
 
 packages=(

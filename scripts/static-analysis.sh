@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Static analysis of src/ and tools/: clang-tidy with the checks of .clang-tidy,
-# then cppcheck. Any finding fails the script.
+# Runs the static analysis of src/ and tools/: clang-tidy with the checks of
+# .clang-tidy, then cppcheck. Any finding fails the script.
 #
 # clang-tidy reads each file as both builds compile it: the native compile
 # database (core, POSIX layer, stand-in tool) and the win32 one (the same core
@@ -12,9 +12,9 @@ cd "$(dirname "$0")/.."
 cmake --preset native >/dev/null
 cmake --preset win32 >/dev/null
 
-# The sources of a compile database that lie under src/ or tools/, once each
-# (CMake writes one absolute "file" per entry and line). The checkout's path
-# goes into the pattern with sed's special characters escaped.
+# Lists the sources of a compile database that lie under src/ or tools/, once
+# each (CMake writes one absolute "file" per entry and line). The checkout's
+# path goes into the pattern with sed's special characters escaped.
 root_pattern=$(printf '%s\n' "$PWD" | sed 's/[][\\.*^$,]/\\&/g')
 sources_of() {
   sed -n 's,^ *"file": "'"$root_pattern"'/\(\(src\|tools\)/[^"]*\)".*,\1,p' "$1" | awk '!seen[$0]++'

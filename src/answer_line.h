@@ -1,6 +1,7 @@
-// Reading the result file as the Windows runtime's text mode would, and the
-// rule that picks the answer line. Kept apart from the file itself so that any
-// byte sequence, split into blocks anywhere, can be fed through it.
+// This part reads the result file as the Windows runtime's text mode would,
+// and applies the rule that picks the answer line. It is kept apart from the
+// file itself so that any byte sequence, split into blocks anywhere, can be
+// fed through it.
 #ifndef TEKVO_ANSWER_LINE_H
 #define TEKVO_ANSWER_LINE_H
 
@@ -11,9 +12,9 @@
 
 namespace tekvo {
 
-// Where the raw bytes come from: any reader with
+// A ByteSource is where the raw bytes come from. It views any reader with
 //   platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count);
-// seen through this small view, so that reading makes no virtual call and
+// through a plain function pointer, so that reading makes no virtual call and
 // needs no runtime support for one. `total_size` is how many bytes the source
 // holds in all, 0 when it does not know; it lets a long line get all its room
 // at once.
@@ -38,7 +39,8 @@ class ByteSource {
   std::uint64_t total_size_;
 };
 
-// Where and why the reading ended, for a tool that explains an answer.
+// ReadingEnd tells where and why the reading ended, for a tool that explains
+// an answer.
 enum class ReadingEnd {
   empty_line,   // at the first empty line: nothing after it counts
   end_of_data,  // at a byte 0x1A
@@ -46,31 +48,34 @@ enum class ReadingEnd {
   read_failure,
   no_memory,
 };
+// An AnswerReport tells what the reading found and where it ended.
 struct AnswerReport {
   ReadingEnd end = ReadingEnd::end_of_file;
-  // Lines counted from 1, split at LF; 0 when there is no answer line.
+  // answer_line is the answer's line number, with lines counted from 1 and
+  // split at LF; it is 0 when there is no answer line.
   std::uint64_t answer_line = 0;
-  // The answer line's bytes, its NULs included: the returned block holds one
-  // more, and from its first NUL on only zeros, so its size tells them.
+  // answer_size counts the answer line's bytes, its NULs included. The
+  // returned block holds one byte more and only zeros from its first NUL on,
+  // so only this size tells how long the line was.
   std::size_t answer_size = 0;
-  // The line the reading ended in: the empty line, the one holding the 0x1A,
-  // or the last one read.
+  // end_line is the line the reading ended in: the empty line, the one
+  // holding the 0x1A, or the last one read.
   std::uint64_t end_line = 0;
-  // The offset in the source of the empty line's first byte or of the 0x1A;
-  // at the end of the file, its size.
+  // end_offset is the offset in the source of the empty line's first byte or
+  // of the 0x1A; at the end of the file it is the file's size.
   std::uint64_t end_offset = 0;
 };
 
-// The bytes the first read of the source asks for, enough for the usual
-// answer, and the most one read asks for.
+// The first read of the source asks for kFirstReadSize bytes, which is enough
+// for the usual answer; no read asks for more than kReadSize.
 inline constexpr std::size_t kFirstReadSize = std::size_t{4} * 1024;
 inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 
-// The answer line, read into the block that is handed to the host: the last
-// non-empty line before the first empty line, or before the end of the data.
-// Lines split by the text-mode rules: CR LF reads as LF, a lone CR is an
-// ordinary byte (also as the last one), 0x1A ends the data, and every other
-// byte passes unchanged.
+// Reads the answer line into the block that is handed to the host. The answer
+// line is the last non-empty line before the first empty line, or before the
+// end of the data. Lines are split by the text-mode rules: CR LF reads as LF,
+// a lone CR is an ordinary byte (also as the last one), 0x1A ends the data,
+// and every other byte passes unchanged.
 //
 // The source is read straight into the block, behind the answer so far, so
 // the memory touched stays within the answer, the line being read and one
@@ -80,7 +85,7 @@ inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 // the reading with the answer as it stood.
 //
 // Returns a block from platform::allocate_memory of the answer's size plus
-// one, finished by finish_answer_text; null when there is no answer line.
+// one, finished by finish_answer_text, or null when there is no answer line.
 // Fills `report`, when given, with where and why the reading ended.
 char* read_answer_block(const ByteSource& source, AnswerReport* report = nullptr) noexcept;
 

@@ -13,6 +13,8 @@ namespace {
 // process, so a host whose output has gone away sees no later partial writes.
 std::atomic<bool> notice_output_failed{false};
 
+// A ResultFileReader is the reader that a ByteSource sees for an opened
+// result file.
 class ResultFileReader {
  public:
   explicit ResultFileReader(platform::Handle file) : file_(file) {}
@@ -28,8 +30,9 @@ class ResultFileReader {
 
 void write_notice(std::string_view notice) noexcept {
   if (notice_output_failed.load()) return;
-  // One write for the notice and its line break: the notice is flushed as a
-  // whole, with nothing buffered in the library.
+  // The notice and its line break go out in one write, so that the notice is
+  // flushed as a whole and nothing is buffered in the library. Every notice
+  // is far shorter than the line; a longer one would be dropped, not cut.
   char line[32];
   const std::size_t size = notice.size() + 2;
   if (size > sizeof line) return;

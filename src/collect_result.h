@@ -1,4 +1,5 @@
-// Taking the tool's answer from the result file and handing it to the host.
+// This part takes the tool's answer from the result file and hands it to the
+// host.
 #ifndef TEKVO_COLLECT_RESULT_H
 #define TEKVO_COLLECT_RESULT_H
 
@@ -9,14 +10,17 @@
 
 namespace tekvo {
 
-// In-band status texts, returned in place of an answer.
+// A call returns one of these status texts in place of an answer, in the
+// string it hands back, since the host gets nothing else from it: -2 when the
+// result file does not open, -3 when it holds no answer line.
 inline constexpr std::string_view kStatusCannotOpen = R"({"code": "-2"})";
 inline constexpr std::string_view kStatusNoAnswer = R"({"code": "-3"})";
-// Only with a wait limit (tekvo_set_wait_limit): the call did not get its
-// directory's lock, or its tool did not end, within the limit.
+// A call returns -4 only with a wait limit (tekvo_set_wait_limit), when it did
+// not get its directory's lock, or its tool did not end, within the limit.
 inline constexpr std::string_view kStatusTimedOut = R"({"code": "-4"})";
 
-// Console notices, as GBK bytes: "文件打开失败！", "数据为空" and "等待超时".
+// The console notices are written as GBK bytes: "文件打开失败！", "数据为空"
+// and "等待超时".
 inline constexpr std::string_view kNoticeCannotOpen =
     "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC\xA3\xA1";
 inline constexpr std::string_view kNoticeNoAnswer = "\xCA\xFD\xBE\xDD\xCE\xAA\xBF\xD5";
@@ -26,18 +30,22 @@ inline constexpr std::string_view kNoticeTimedOut = "\xB5\xC8\xB4\xFD\xB3\xAC\xC
 // and every later notice of the process are dropped. Never reports a failure.
 void write_notice(std::string_view notice) noexcept;
 
-// A new block of text.size() + 1 bytes holding `text` up to its first NUL,
-// zeros after it, and a NUL at position text.size(). When that block cannot be
-// allocated, a one-byte block holding the empty text. Never null.
+// Returns a new block of text.size() + 1 bytes holding `text` up to its first
+// NUL, zeros after it, and a NUL at position text.size(). When that block
+// cannot be allocated, it returns a one-byte block holding the empty text, and
+// when not even that can be had it ends the process (platform::fail_fast), so
+// it never returns null.
 char* make_answer_block(std::string_view text) noexcept;
 
-// The answer block read from an opened result file, as read_answer_block
-// gives it: null when the file holds no answer line.
+// Reads the answer block from an opened result file with read_answer_block,
+// which is told the file's size. Returns null when the file holds no answer
+// line.
 char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr) noexcept;
 
 // Reads the answer from the directory's data\temp.log, closes and deletes the
 // file, and returns the answer block: the answer line, or a status text with
-// its notice. Without a directory (null) there is no file to open.
+// its notice. Without a directory (null) there is no file to open, and the
+// call answers as for a file that does not open.
 char* collect_result(const platform::CallDirectory* directory) noexcept;
 
 }  // namespace tekvo

@@ -22,7 +22,8 @@ std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept
     return argument.size();
   }
   *written++ = u'"';
-  // The backslashes just written: a double quote after them makes them 2n + 1.
+  // `backslashes` counts the backslashes just written; a double quote after
+  // them makes them 2n + 1.
   std::size_t backslashes = 0;
   for (const char16_t unit : argument) {
     if (unit == u'\\') {

@@ -1,5 +1,5 @@
-// How an argument is written on a Windows command line so that the tool gets
-// it back whole, and how a command line is split into its arguments again.
+// These functions write an argument on a Windows command line so that the
+// tool gets it back whole, and split a command line into its arguments again.
 //
 // The rules are those that CommandLineToArgvW and the C runtime apply after
 // the program name (Microsoft documents them under "Parsing C++ command-line
@@ -27,8 +27,8 @@
 
 namespace tekvo {
 
-// The most units the written form of an argument of `size` units takes: each
-// unit escaped, and the two quotes.
+// Returns the most units that the written form of an argument of `size` units
+// takes: every unit escaped, and the two quotes.
 constexpr std::size_t most_written_length(std::size_t size) noexcept { return 2 * size + 2; }
 
 // Writes `argument` at `out` as the command line holds it, by the rules above,
@@ -36,7 +36,7 @@ constexpr std::size_t most_written_length(std::size_t size) noexcept { return 2 
 // most_written_length(argument.size()) units and does not overlap `argument`.
 std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept;
 
-// The number that split_arguments returns for a line that runtimes split
+// split_arguments returns kUnclearLine for a line that runtimes split
 // differently: a double quote right after the quote that ends a quoted part,
 // or a quoted part that is never closed. write_argument never writes either.
 inline constexpr std::size_t kUnclearLine = static_cast<std::size_t>(-1);

@@ -18,8 +18,8 @@ bool readable(const char* argument) {
   return reinterpret_cast<std::uintptr_t>(argument) >= kLowestReadableArgument;
 }
 
-// The length of `text` when it is at most `most` bytes; otherwise a number
-// above `most`, found without reading the rest of it.
+// Returns the length of `text` when it is at most `most` bytes; otherwise it
+// returns a number above `most`, found without reading the rest of the text.
 std::size_t length_up_to(const char* text, std::size_t most) {
   std::size_t length = 0;
   while (length <= most && text[length] != '\0') ++length;
@@ -32,8 +32,9 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
                              std::size_t most, WideText& parameters) noexcept {
   if (count > kMaxArgumentCount) return false;
   const std::size_t most_bytes = most > SIZE_MAX / kMostBytesPerUnit - 1 ? SIZE_MAX - 1 : most * kMostBytesPerUnit;
-  // Each argument's length in units, and the parameters' length before any
-  // quoting: the least they can take.
+  // `bytes` and `units` hold each argument's length in bytes and in UTF-16
+  // units, and `least` the parameters' length before any quoting, which is
+  // the least they can take.
   std::size_t bytes[kMaxArgumentCount] = {};
   std::size_t units[kMaxArgumentCount] = {};
   std::size_t least = operation_word.size();
@@ -49,8 +50,10 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
     if (units[i] > longest) longest = units[i];
   }
 
-  // Room for every argument in its longest written form, taken at once, and
-  // for the longest one's conversion, from which it is written.
+  // The room for every argument in its longest written form is taken at
+  // once, and so is the room for the longest one's conversion, from which
+  // each argument is written; none of the writes below can then run out of
+  // memory.
   std::size_t room = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) room += 1 + most_written_length(units[i]);
   WideText converted;

@@ -1,5 +1,5 @@
-// The tool parameters text: the operation word, then each argument after one
-// blank, written so that it reaches the tool as exactly one argument.
+// The tool parameters text holds the operation word, then each argument after
+// one blank, written so that it reaches the tool as exactly one argument.
 #ifndef TEKVO_COMPOSE_TOOL_PARAMETERS_H
 #define TEKVO_COMPOSE_TOOL_PARAMETERS_H
 
@@ -19,9 +19,9 @@ inline constexpr std::uintptr_t kLowestReadableArgument = 0x10000;
 // and the `count` arguments at `arguments` (each a narrow string in the calling
 // thread's ANSI code page, or null), each written by write_argument so that
 // both CommandLineToArgvW and the C runtime give it back unchanged, as one
-// argument. False when they cannot be built: they would be longer than `most`
-// units, memory has run out, or there are more arguments than any operation
-// takes.
+// argument. Returns false when they cannot be built: they would be longer
+// than `most` units, memory has run out, or there are more arguments than any
+// operation takes.
 //
 // Parameters that would be too long even without the quoting, which only adds
 // units, are refused before anything that grows with the arguments is

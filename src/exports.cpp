@@ -1,7 +1,8 @@
-// The exports, generated from the operation table so that every one has the
-// same body, run_query over its own arguments: each query under its own name
-// with the C calling convention, and its twin <name>_stdcall for the hosts
-// that can call only stdcall functions (VBA, VB6, PowerBuilder, 易语言).
+// The exports are generated from the operation table so that every one has
+// the same body, run_query over its own arguments. Each query is exported
+// under its own name with the C calling convention, and its twin
+// <name>_stdcall serves the hosts that can call only stdcall functions (VBA,
+// VB6, PowerBuilder, 易语言).
 #include "tekvo_DLL.h"
 
 #include "query_operations.h"

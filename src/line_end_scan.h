@@ -1,4 +1,4 @@
-// The scans that find where a line of the result file ends: at an LF, or at a
+// These scans find where a line of the result file ends: at an LF, or at a
 // 0x1A, which ends the data. One pass looks for both, so that each byte read is
 // looked at once; the scans do not call the C runtime's memchr, which is a
 // plain byte loop in some runtimes. The same scans find where an answer's text

@@ -1,7 +1,7 @@
-// The ten query operations: each export's name, which is also the operation
-// word handed to the tool, and its number of arguments. This list drives the
-// exports, the command-line host and the tests; the .def file gives the
-// ordinals in alphabetical order of the names.
+// This table lists the ten query operations: each export's name, which is
+// also the operation word handed to the tool, and its number of arguments. It
+// drives the exports, the command-line host and the tests; the .def file gives
+// the ordinals in alphabetical order of the names.
 #ifndef TEKVO_QUERY_OPERATIONS_H
 #define TEKVO_QUERY_OPERATIONS_H
 

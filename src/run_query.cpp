@@ -10,11 +10,13 @@
 namespace tekvo {
 namespace {
 
-// The units of a command line besides the tool's path and the parameters:
-// the two quotes around the path, the blank after it and the NUL.
+// kCommandLineFrame counts the units of a command line besides the tool's
+// path and the parameters: the two quotes around the path, the blank after it
+// and the NUL.
 constexpr std::size_t kCommandLineFrame = 2 + 1 + 1;
 
-// The wait limit of the process, in milliseconds; 0 for none.
+// wait_limit holds the wait limit of the whole process in milliseconds, 0 for
+// none. It is atomic because any thread may set it while others call.
 std::atomic<unsigned long> wait_limit{0};
 
 // Starts the tool, lowers its priority, raises the process's and the calling
@@ -36,6 +38,7 @@ bool run_export_tool(const platform::CallDirectory& directory, const WideText& p
   return ended;
 }
 
+// Writes the notice of a call that timed out and returns its status text.
 char* timed_out_answer() {
   write_notice(kNoticeTimedOut);
   return make_answer_block(kStatusTimedOut);

@@ -1,7 +1,8 @@
-// Whether the scans of the core may use SSE2: always on x86-64, and where the
-// processor has it in a 32-bit build for any x86 processor, which is asked
-// once. TEKVO_SSE2 is defined where SSE2 code is compiled at all; functions
-// that use it carry TEKVO_SSE2_FUNCTION and run only where sse2_present().
+// This header tells whether the scans of the core may use SSE2. They always
+// may on x86-64; a 32-bit build for any x86 processor uses it where the
+// processor has it, which is asked once. TEKVO_SSE2 is defined where SSE2 code
+// is compiled at all; functions that use it carry TEKVO_SSE2_FUNCTION and run
+// only where sse2_present().
 #ifndef TEKVO_SSE2_H
 #define TEKVO_SSE2_H
 
@@ -28,8 +29,9 @@ namespace tekvo {
 #if defined(TEKVO_SSE2)
 inline bool sse2_present() noexcept {
 #if defined(TEKVO_SSE2_IF_PRESENT)
-  // Asked once and kept; two threads that meet here first both ask, and get
-  // the same answer. (A guarded static would need the C++ runtime.)
+  // The processor is asked once and its answer kept; two threads that meet
+  // here first both ask, and get the same answer. (A guarded static would
+  // need the C++ runtime, which the DLL does not carry.)
   enum : int { kNotAsked, kPresent, kAbsent };
   static std::atomic<int> known{kNotAsked};
   int answer = known.load(std::memory_order_relaxed);

@@ -1,7 +1,7 @@
-// UTF-8 and UTF-16 conversions for the places that have no code-page call of
-// the system to do it: the POSIX layer and the stand-in tool. Ill-formed input
-// (a lone surrogate, a byte outside a valid UTF-8 sequence) becomes U+FFFD, as
-// Windows' own conversions do.
+// These UTF-8 and UTF-16 conversions serve the places that have no code-page
+// call of the system to do it: the POSIX layer and the stand-in tool.
+// Ill-formed input (a lone surrogate, a byte outside a valid UTF-8 sequence)
+// becomes U+FFFD, as Windows' own conversions do.
 //
 // Each conversion hands its output unit by unit to `put`, so that a caller
 // can write into room of its own; UTF-8 gives at most one UTF-16 unit per

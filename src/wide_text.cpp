@@ -13,7 +13,7 @@ WideText::~WideText() {
 
 bool WideText::reserve(std::size_t capacity) noexcept {
   if (capacity <= capacity_) return true;
-  // The NUL's unit too, and a byte count that does not wrap.
+  // The room must hold the NUL's unit too, and its byte count must not wrap.
   if (capacity >= SIZE_MAX / sizeof(char16_t)) return false;
   void* grown = units_ == nullptr ? platform::allocate_memory((capacity + 1) * sizeof(char16_t))
                                   : platform::resize_memory(units_, (capacity + 1) * sizeof(char16_t));

@@ -1,5 +1,5 @@
-// Native benchmarks of the core over the POSIX layer, each against its
-// baseline in the same run, runs alternating:
+// These native benchmarks time the core over the POSIX layer, each against
+// its baseline in the same run, the runs alternating:
 //   collection  - the answer reader over files in the page cache, against
 //                 read() in large blocks + memchr, against the obvious
 //                 std::ifstream + std::getline, and against the bare reads
@@ -38,7 +38,8 @@
 namespace tekvo::bench {
 namespace {
 
-// The library's answer for the file at `path`, as library_answer_of gives it.
+// Returns the library's answer for the file at `path`, as library_answer_of
+// gives it.
 std::size_t library_answer(const std::string& path, AnswerCheck check) {
   const platform::Handle file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return 0;
@@ -47,7 +48,8 @@ std::size_t library_answer(const std::string& path, AnswerCheck check) {
 
 std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
 
-// read() into `buffer`, 0 at the end or on failure.
+// Reads into `buffer` with read(); returns the bytes read, 0 at the end or on
+// failure.
 std::size_t read_some(int fd, char* buffer, std::size_t capacity) {
   const ssize_t got = read(fd, buffer, capacity);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -81,8 +83,9 @@ std::size_t read_into_block_baseline(const std::string& path) {
   return filled;
 }
 
-// The readers of one case, by the names their timings go under: the library,
-// the bare read it is held to or compared with most closely, then the others.
+// Returns the readers of one case, by the names their timings go under: the
+// library, the bare read it is held to or compared with most closely, then
+// the others.
 std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> readers(const CollectionCase& c) {
   std::vector<std::pair<const char*, std::size_t (*)(const std::string&)>> order{{"library", library_presence}};
   if (c.one_line()) order.push_back({"fresh_block", read_into_block_baseline});
@@ -107,8 +110,9 @@ class TimingCollector final : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> seconds;
 };
 
-// The peak resident memory of this process, from the kernel's high-water
-// mark. (getrusage would also count the memory of the parent that forked it.)
+// Returns the peak resident memory of this process, from the kernel's
+// high-water mark. (getrusage would also count the memory of the parent that
+// forked it.)
 double own_peak_memory() {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
@@ -203,7 +207,7 @@ int run(int argc, char** argv) {
     memory.push_back({std::string(c.name) + ": peak resident MiB", peak / kMiB, bound / kMiB, detail});
   }
 
-  // Enough repeats per run that one run covers a few hundred MiB.
+  // Each run repeats often enough to cover a few hundred MiB.
   const auto repeats = [&](std::uint64_t bytes) {
     return static_cast<benchmark::IterationCount>(std::max<std::uint64_t>(1, 256 * kMiB / std::max<std::uint64_t>(bytes, 1)));
   };
@@ -222,10 +226,10 @@ int run(int argc, char** argv) {
       }
     }
   }
-  // Composition: each argument that can never fit, refused, against one
-  // length-only conversion pass over it; the longest parameters that fit,
-  // composed, against one call of get_nsrjbxx with the stand-in tool, made in
-  // a directory of its own.
+  // Composition: refusing each argument that can never fit is timed against
+  // one length-only conversion pass over it, and composing the longest
+  // parameters that fit against one call of get_nsrjbxx with the stand-in
+  // tool, made in a directory of its own.
   const std::vector<RefusalCase> refusals = refusal_cases(options.smoke);
   const std::vector<std::string> longest = longest_fitting_arguments();
   std::size_t longest_units = 0;
@@ -257,7 +261,8 @@ int run(int argc, char** argv) {
       const std::string* const argument = &refusals[i].argument;
       const std::vector<std::pair<std::string, std::function<std::size_t()>>> order{
           {"library", [argument, refuse] { return refuse(*argument); }},
-          // The pass over the argument as a host hands it over, to its NUL.
+          // The pass runs over the argument as a host hands it over, to its
+          // NUL.
           {"conversion",
            [argument] { return platform::thread_ansi_utf16_length(argument->c_str(), std::strlen(argument->c_str())); }}};
       for (const auto& [who, work] : in_turn(r, order)) {

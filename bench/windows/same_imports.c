@@ -1,5 +1,5 @@
-/* The floor of loading tekvo_DLL.dll: a DLL that does nothing, linked as
-   that one is and importing exactly the functions it imports (the build holds
+/* This DLL is the floor of loading tekvo_DLL.dll: it does nothing, is linked as
+   that one is and imports exactly the functions it imports (the build holds
    both against cmake/check-dll.cmake), so that a load and unload of it costs
    what the loader and the C runtime's start-up cost for those imports.
 

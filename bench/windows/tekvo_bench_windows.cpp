@@ -1,5 +1,5 @@
-// Benchmarks of the 32-bit Windows build, run under Wine, each against its
-// baseline in the same run, runs alternating:
+// These benchmarks time the 32-bit Windows build under Wine, each against its
+// baseline in the same run, the runs alternating:
 //   collection     - the answer reader over files in the page cache, against
 //                    ReadFile in large blocks + memchr, against std::ifstream
 //                    + std::getline, and against the bare reads any reader
@@ -63,7 +63,7 @@ double now() {
   return static_cast<double>(t.QuadPart) / frequency;
 }
 
-// Seconds per repeat of `work`, over `repeats` repeats.
+// Returns the seconds per repeat of `work`, over `repeats` repeats.
 double seconds(const std::function<void()>& work, int repeats) {
   const double start = now();
   for (int i = 0; i < repeats; ++i) work();
@@ -78,14 +78,16 @@ HANDLE open_for_reading(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The library's answer for the file at `path`, as library_answer_of gives it.
+// Returns the library's answer for the file at `path`, as library_answer_of
+// gives it.
 std::size_t library_answer(const std::string& path, AnswerCheck check) {
   const HANDLE handle = open_for_reading(path);
   if (handle == INVALID_HANDLE_VALUE) return 0;
   return library_answer_of(reinterpret_cast<platform::Handle>(handle), check);
 }
 
-// ReadFile into `buffer`, 0 at the end or on failure.
+// Reads into `buffer` with ReadFile; returns the bytes read, 0 at the end or
+// on failure.
 std::size_t read_some(HANDLE handle, char* buffer, std::size_t capacity) {
   DWORD got = 0;
   const auto request = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
@@ -121,7 +123,7 @@ std::size_t read_into_block_baseline(const std::string& path) {
   return filled;
 }
 
-// The working set of this process: now, and at its peak.
+// Returns the working set of this process: now, and at its peak.
 PROCESS_MEMORY_COUNTERS memory_counters() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
@@ -161,8 +163,9 @@ std::vector<Verdict> collection_memory(const std::string& self, const std::strin
 
 std::size_t library_presence(const std::string& path) { return library_answer(path, AnswerCheck::presence); }
 
-// The readers of one case, by the timings they go into: the library, the bare
-// read it is held to or compared with most closely, then the others.
+// Reader pairs the timings a reader goes into with the reader. The readers
+// of one case are the library, the bare read it is held to or compared with
+// most closely, then the others.
 using Reader = std::pair<std::vector<double> ReaderTimings::*, std::size_t (*)(const std::string&)>;
 std::vector<Reader> readers(const CollectionCase& c) {
   std::vector<Reader> order{{&ReaderTimings::library, library_presence}};
@@ -178,7 +181,7 @@ std::vector<Verdict> collection_speed(const std::string& directory, const std::v
   std::vector<Verdict> verdicts;
   for (const CollectionCase& c : cases) {
     const std::string path = case_path(directory, c);
-    // Enough repeats per run that one run covers a few hundred MiB; the answer
+    // Each run repeats often enough to cover a few hundred MiB; the answer
     // rule stops a file that starts with an empty line at once.
     const std::uint64_t bytes = c.starts_empty() ? kMiB : c.size();
     const int repeats = smoke ? 4 : static_cast<int>(std::max<std::uint64_t>(1, 256 * kMiB / bytes));
@@ -213,8 +216,8 @@ bool ensure_dll_case_file(const std::string& directory, const CollectionCase& c)
 
 using Query2 = char*(__cdecl*)(const char*, const char*);
 
-// get_nsrjbxx of tekvo_DLL.dll, which is loaded into `library` as a host
-// loads it; null, with nothing loaded, when either is not there.
+// Returns get_nsrjbxx of tekvo_DLL.dll, which is loaded into `library` as a
+// host loads it; null, with nothing loaded, when either is not there.
 Query2 load_get_nsrjbxx(HMODULE& library) {
   library = LoadLibraryW(L"tekvo_DLL.dll");
   if (library == nullptr) return nullptr;
@@ -278,15 +281,15 @@ std::vector<Verdict> dll_collection_speed(const std::string& directory, const st
   return verdicts;
 }
 
-// One LoadLibrary and FreeLibrary of `dll`, found beside this program; false
-// when either fails.
+// Makes one LoadLibrary and FreeLibrary of `dll`, found beside this program;
+// returns false when either fails.
 bool load_and_unload(const wchar_t* dll) {
   const HMODULE module = LoadLibraryW(dll);
   return module != nullptr && FreeLibrary(module) != 0;
 }
 
-// Median of per-cycle times, the two DLLs alternating; no other module of
-// this process holds either of them.
+// Returns the verdict on the median of per-cycle times, the two DLLs
+// alternating; no other module of this process holds either of them.
 Verdict loading_speed(int loads, bool& all_right) {
   Timings timings;
   for (int i = 0; i < loads; ++i) {
@@ -302,10 +305,10 @@ Verdict loading_speed(int loads, bool& all_right) {
 
 constexpr char kAnswer[] = R"({"operation": "get_nsrjbxx", "arguments": ["91110000600037341L", "2026"]})";
 
-// The steps of one call made directly, with the DLL's start record but
-// without its working directory's lock: start the tool, the three priority
-// calls, the wait, and the result file opened, read and deleted. Returns
-// whether the file held the answer.
+// Makes the steps of one call directly, with the DLL's start record but
+// without its working directory's lock: it starts the tool, makes the three
+// priority calls, waits, and opens, reads and deletes the result file.
+// Returns whether the file held the answer.
 bool reference_call() {
   wchar_t directory[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, directory);
@@ -335,9 +338,9 @@ bool library_call(Query2 query) {
   return right;
 }
 
-// Median of per-call times, so a slow start of Wine now and then does not
-// decide; the ratio of the medians. The times of the calls through the DLL go
-// to `library_calls` too.
+// Returns the verdict on the ratio of the medians of per-call times, taken so
+// that a slow start of Wine now and then does not decide. The times of the
+// calls through the DLL go to `library_calls` too.
 Verdict one_call_speed(int calls, bool& all_right, std::vector<double>& library_calls) {
   HMODULE library = nullptr;
   const Query2 query = load_get_nsrjbxx(library);
@@ -358,9 +361,9 @@ Verdict one_call_speed(int calls, bool& all_right, std::vector<double>& library_
   return ratio_verdict("one call: tekvo_DLL.dll / direct calls, median per call", timings, kOneCallBound);
 }
 
-// Each argument that can never fit, refused, against one length-only pass of
-// the code-page conversion over it; and the longest parameters that fit,
-// composed, against the calls of the one-call part.
+// Times refusing each argument that can never fit against one length-only
+// pass of the code-page conversion over it, and composing the longest
+// parameters that fit against the calls of the one-call part.
 std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<double>& calls, bool& all_right) {
   std::vector<Verdict> verdicts;
   for (const RefusalCase& c : refusal_cases(smoke)) {
@@ -373,7 +376,7 @@ std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<d
            const bool refused = !compose_tool_parameters("get_nsrjbxx_ukey", arguments, 1, kParametersRoom, parameters);
            all_right = all_right && refused;
          }},
-        // The pass over the argument as a host hands it over, to its NUL.
+        // The pass runs over the argument as a host hands it over, to its NUL.
         {&timings.baseline,
          [&] { sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, c.argument.c_str(), -1, nullptr, 0)); }}};
     for (int r = 0; r < runs; ++r) {

@@ -1,4 +1,4 @@
-// Tekvo.cs - the ten query operations of tekvo_DLL.dll for .NET hosts.
+// Tekvo.cs declares the ten query operations of tekvo_DLL.dll for .NET hosts.
 //
 //     string answer = TekvoDll.get_nsrjbxx("91110000600037341L", "2026");
 //
@@ -13,25 +13,26 @@
 // the method returns, also when reading it throws.
 //
 // A call blocks until the export tool has ended (TekvoDll.set_wait_limit
-// bounds the wait); the tool must be in the current directory; calls in one working directory are served one after the
-// other; the process stays in the realtime priority class and the calling
-// thread at time-critical priority after a call (see the README).
+// bounds the wait); the tool must be in the current directory; calls in one
+// working directory are served one after the other; the process stays in the
+// realtime priority class and the calling thread at time-critical priority
+// after a call (see the README).
 using System;
 using System.Runtime.InteropServices;
 using System.Text;
 
 namespace Tekvo
 {
-    /// <summary>How the answer's bytes are read.</summary>
+    /// <summary>Says how the answer's bytes are read.</summary>
     public enum AnswerText
     {
-        /// <summary>The ANSI code page of the host (GBK on a Chinese Windows).</summary>
+        /// <summary>Reads them in the host's ANSI code page (GBK on a Chinese Windows).</summary>
         Ansi,
-        /// <summary>UTF-8, for a tool that writes UTF-8.</summary>
+        /// <summary>Reads them as UTF-8, for a tool that writes UTF-8.</summary>
         Utf8,
     }
 
-    /// <summary>The ten exports, each returning the answer as a string, and the wait limit.</summary>
+    /// <summary>TekvoDll offers the ten exports, each returning the answer as a string, and the wait limit.</summary>
     public static class TekvoDll
     {
         public static string get_nsrjbxx(string a1, string a2, AnswerText text = AnswerText.Ansi)
@@ -124,15 +125,16 @@ namespace Tekvo
         }
     }
 
-    /// <summary>The exports as the DLL has them, and the release of their blocks.</summary>
+    /// <summary>Declares the exports as the DLL has them, and the release of their blocks.</summary>
     internal static class NativeMethods
     {
         private const string Library = "tekvo_DLL.dll";
 
-        // Cdecl: the caller removes the arguments. IntPtr, not string: the
-        // marshaller would release a returned string with CoTaskMemFree, but
-        // the block belongs to the process heap. Characters the ANSI code page
-        // lacks are an error, not a silent '?'.
+        // The exports are Cdecl: the caller removes the arguments. They return
+        // IntPtr, not string, since the marshaller would release a returned
+        // string with CoTaskMemFree, but the block belongs to the process
+        // heap. Characters the ANSI code page lacks are an error, not a silent
+        // '?'.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi, ExactSpelling = true, BestFitMapping = false, ThrowOnUnmappableChar = true)]
         internal static extern IntPtr get_nsrjbxx(string a1, string a2);
 
@@ -163,7 +165,8 @@ namespace Tekvo
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi, ExactSpelling = true, BestFitMapping = false, ThrowOnUnmappableChar = true)]
         internal static extern IntPtr get_fpjcxx_ukey(string a1, string a2, string a3);
 
-        // uint: unsigned long is 32 bits on Windows, in both bitnesses.
+        // The limit is a uint, since unsigned long is 32 bits on Windows, in
+        // both bitnesses.
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
         internal static extern uint tekvo_set_wait_limit(uint milliseconds);
 

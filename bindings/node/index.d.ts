@@ -1,14 +1,15 @@
-// Types of tekvo-dll: the ten query operations of tekvo_DLL.dll and its wait limit.
+// These are the types of tekvo-dll: the ten query operations of tekvo_DLL.dll
+// and its wait limit.
 /// <reference types="node" />
 
 /**
- * One argument: a string (encoded in the ANSI code page of the thread the DLL
+ * An Argument is a string (encoded in the ANSI code page of the thread the DLL
  * reads it on), bytes passed as they are, or null or undefined for an empty
  * argument.
  */
 export type Argument = string | Uint8Array | null | undefined;
 
-/** The ten exports, each returning R. */
+/** Operations holds the ten exports, each returning R. */
 export interface Operations<R> {
   get_nsrjbxx(a1: Argument, a2: Argument): R;
   get_nsrzsxx(a1: Argument, a2: Argument, a3: Argument, a4: Argument): R;
@@ -22,13 +23,13 @@ export interface Operations<R> {
   get_fpjcxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
 }
 
-/** The loaded DLL. The plain functions block the calling thread until the tool has ended. */
+/** TekvoDll is the loaded DLL. Its plain functions block the calling thread until the tool has ended. */
 export interface TekvoDll extends Operations<string> {
   /** The path the DLL was loaded from, as given to load(). */
   readonly path: string;
   /** The answer's bytes up to its first NUL, as the tool wrote them. */
   readonly raw: Operations<Buffer>;
-  /** The same calls on a worker thread: the JavaScript thread goes on meanwhile. */
+  /** The same calls run on a worker thread, and the JavaScript thread goes on meanwhile. */
   readonly promises: Operations<Promise<string>> & {
     readonly raw: Operations<Promise<Buffer>>;
   };
@@ -44,7 +45,7 @@ export interface TekvoDll extends Operations<string> {
   setWaitLimit(milliseconds: number): number;
 }
 
-/** Each export and its number of arguments. */
+/** OPERATIONS lists each export and its number of arguments. */
 export const OPERATIONS: ReadonlyArray<readonly [keyof Operations<unknown>, number]>;
 
 /** Loads tekvo_DLL.dll (from the DLL search path by default) into this process. */

@@ -1,6 +1,6 @@
 'use strict';
-// The ten query operations of tekvo_DLL.dll for Node.js and Electron hosts on
-// Windows, over koffi.
+// This package brings the ten query operations of tekvo_DLL.dll to Node.js and
+// Electron hosts on Windows, over koffi.
 //
 //     const tekvo = require('tekvo-dll');
 //     const dll = tekvo.load('C:\\path\\to\\tekvo_DLL.dll');
@@ -18,7 +18,7 @@
 
 const koffi = require('koffi');
 
-// Each export and its number of arguments.
+// OPERATIONS lists each export and its number of arguments.
 const OPERATIONS = [
   ['get_nsrjbxx', 2],
   ['get_nsrzsxx', 4],
@@ -33,8 +33,8 @@ const OPERATIONS = [
 ];
 
 const CP_THREAD_ACP = 3;
-// CPINFOEXW: MaxCharSize, DefaultChar[2], LeadByte[12], UnicodeDefaultChar,
-// then CodePage at this offset, then CodePageName[260].
+// CPINFOEXW holds MaxCharSize, DefaultChar[2], LeadByte[12],
+// UnicodeDefaultChar, then CodePage at this offset, then CodePageName[260].
 const CPINFOEXW_SIZE = 544;
 const CPINFOEXW_CODE_PAGE = 20;
 
@@ -46,15 +46,16 @@ const GetProcessHeap = kernel32.func('void *__stdcall GetProcessHeap()');
 const HeapFree = kernel32.func('bool __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
 const lstrlenA = kernel32.func('int __stdcall lstrlenA(const void *lpString)');
 
-// The number of the code page that `codePage` stands for on this thread.
+// Returns the number of the code page that `codePage` stands for on this
+// thread.
 function codePageNumber(codePage) {
   const info = Buffer.alloc(CPINFOEXW_SIZE);
   return GetCPInfoExW(codePage, 0, info) ? info.readUInt32LE(CPINFOEXW_CODE_PAGE) : codePage;
 }
 
-// The ANSI code page of koffi's worker threads, asked of one of them. They
-// are libuv's pool threads, which all start with the user's default locale;
-// SetThreadLocale on the JavaScript thread does not change theirs.
+// Returns the ANSI code page of koffi's worker threads, asked of one of them.
+// They are libuv's pool threads, which all start with the user's default
+// locale; SetThreadLocale on the JavaScript thread does not change theirs.
 function workerCodePage() {
   return new Promise((resolve, reject) => {
     const info = Buffer.alloc(CPINFOEXW_SIZE);
@@ -66,7 +67,8 @@ function workerCodePage() {
   });
 }
 
-// The text of NUL-terminated bytes in `codePage`, from a pointer or a Buffer.
+// Returns the text of NUL-terminated bytes in `codePage`, from a pointer or a
+// Buffer.
 // Bytes the code page has no character for become what kernel32 makes of
 // them, as in the DLL's own conversion.
 function decodeText(bytes, codePage) {
@@ -77,8 +79,8 @@ function decodeText(bytes, codePage) {
   return wide.toString('utf16le', 0, (units - 1) * 2);
 }
 
-// `value` as the NUL-terminated bytes the DLL is given, or null for an empty
-// argument. A string must come back unchanged from its bytes: a character
+// Returns `value` as the NUL-terminated bytes the DLL is given, or null for an
+// empty argument. A string must come back unchanged from its bytes: a character
 // the code page lacks would otherwise reach the tool as another one.
 function encodeArgument(value, codePage, name, position) {
   if (value === null || value === undefined) return null;
@@ -113,7 +115,7 @@ function encodeArguments(values, codePage, name) {
   return values.map((value, index) => encodeArgument(value, codePage, name, index + 1));
 }
 
-// The answer's bytes up to its NUL, copied.
+// Returns a copy of the answer's bytes up to its NUL.
 function answerBytes(block) {
   const length = lstrlenA(block);
   if (length === 0) return Buffer.alloc(0);
@@ -130,9 +132,9 @@ function take(block, read) {
   }
 }
 
-// The argument lists of the calls running on worker threads. koffi hands a
-// Buffer's memory to the worker as it is and keeps no reference to it, so
-// each list stays reachable here until its call has ended.
+// This set holds the argument lists of the calls running on worker threads.
+// koffi hands a Buffer's memory to the worker as it is and keeps no reference
+// to it, so each list stays reachable here until its call has ended.
 const argumentsInFlight = new Set();
 
 // Runs `exported` on one of koffi's worker threads and settles with what
@@ -160,7 +162,8 @@ function named(name, call) {
   return call;
 }
 
-// A wait limit as the DLL takes it: unsigned long, 32 bits on Windows.
+// Checks that the wait limit is one the DLL takes: an unsigned long, 32 bits
+// on Windows.
 function checkWaitLimit(values) {
   checkCount(values, 1, 'setWaitLimit');
   const [milliseconds] = values;
@@ -177,8 +180,8 @@ function load(path = 'tekvo_DLL.dll') {
   const library = koffi.load(path);
   const dll = { path, raw: {}, promises: { raw: {} } };
   for (const [name, count] of OPERATIONS) {
-    // void *, not char *: koffi would copy the text and drop the pointer, and
-    // the block could never be released.
+    // The exports return void *, not char *, since koffi would copy the text
+    // and drop the pointer, and the block could never be released.
     const parameters = Array.from({ length: count }, (_, index) => `const char *a${index + 1}`).join(', ');
     const exported = library.func(`void *__cdecl ${name}(${parameters})`);
 

@@ -1,5 +1,5 @@
-{ TekvoDLL - the ten query operations of tekvo_DLL.dll for Delphi and Free
-  Pascal hosts (32-bit: the DLL loads only into a 32-bit process).
+{ TekvoDLL brings the ten query operations of tekvo_DLL.dll to Delphi and
+  Free Pascal hosts (32-bit: the DLL loads only into a 32-bit process).
 
   The raw exports keep their C names and return the DLL's block, which the
   caller must release with HeapFree(GetProcessHeap, 0, P). The class Tekvo has
@@ -25,7 +25,7 @@ interface
 const
   TekvoLibrary = 'tekvo_DLL.dll';
 
-{ cdecl: the caller removes the arguments. }
+{ The exports are cdecl: the caller removes the arguments. }
 function get_nsrjbxx(a1, a2: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;
 function get_nsrzsxx(a1, a2, a3, a4: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;
 function get_zzsnssbbxx(a1, a2, a3, a4: PAnsiChar): PAnsiChar; cdecl; external TekvoLibrary;

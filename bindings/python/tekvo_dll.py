@@ -1,26 +1,28 @@
-"""The ten query operations of tekvo_DLL.dll for Python hosts, over ctypes.
+"""tekvo_dll brings the ten query operations of tekvo_DLL.dll to Python hosts,
+over ctypes.
 
     import tekvo_dll
     dll = tekvo_dll.load(r"C:\\path\\to\\tekvo_DLL.dll")
     answer = dll.get_nsrjbxx("91110000600037341L", "2026")   # bytes
 
-Each export is a method of the same name. Arguments: bytes go in as they are,
-str is encoded in the ANSI code page ("mbcs"), None is an empty argument. The
-result is the answer's bytes as the tool wrote them; decode them as the tool
-writes (answer.decode("mbcs") for the ANSI code page, or "utf-8"). The DLL's
-block is released with HeapFree on the process heap before a method returns.
+Each export is a method of the same name. Of the arguments, bytes go in as they
+are, str is encoded in the ANSI code page ("mbcs"), None is an empty argument.
+The result is the answer's bytes as the tool wrote them; decode them as the
+tool writes (answer.decode("mbcs") for the ANSI code page, or "utf-8"). The
+DLL's block is released with HeapFree on the process heap before a method
+returns.
 
 A call blocks until the export tool has ended (dll.set_wait_limit(ms) bounds
-the wait); the tool must be in the current directory; calls in one working directory are served one after the other; the
-process and the calling thread keep the raised priorities a call sets (see the
-README).
+the wait); the tool must be in the current directory; calls in one working
+directory are served one after the other; the process and the calling thread
+keep the raised priorities a call sets (see the README).
 """
 
 import ctypes
 import struct
 import sys
 
-# Each export and its number of arguments.
+# OPERATIONS lists each export and its number of arguments.
 OPERATIONS = (
     ("get_nsrjbxx", 2),
     ("get_nsrzsxx", 4),
@@ -34,8 +36,8 @@ OPERATIONS = (
     ("get_fpjcxx_ukey", 3),
 )
 
-# The machine field of a PE file header, as the bitness of the process that
-# can load the DLL.
+# This maps the machine field of a PE file header to the bitness of the
+# process that can load the DLL.
 _MACHINE_BITS = {0x014C: 32, 0x8664: 64}
 
 
@@ -61,12 +63,13 @@ def _argument(value):
 
 
 class TekvoDLL(object):
-    """The loaded DLL, with one method per export, named after it, and set_wait_limit."""
+    """TekvoDLL holds the loaded DLL: one method per export, named after it, and set_wait_limit."""
 
     def __init__(self, path):
         from ctypes import wintypes
 
-        # CDLL: the exports are cdecl (WinDLL would call them as stdcall).
+        # The DLL is a CDLL, since the exports are cdecl (WinDLL would call
+        # them as stdcall).
         self._library = ctypes.CDLL(path)
         kernel32 = ctypes.WinDLL("kernel32")
         self._get_process_heap = kernel32.GetProcessHeap
@@ -100,8 +103,8 @@ class TekvoDLL(object):
     def _wrap(self, name, count):
         export = getattr(self._library, name)
         export.argtypes = [ctypes.c_char_p] * count
-        # c_void_p, not c_char_p: ctypes would copy the text and lose the
-        # pointer, and the block could never be released.
+        # The result is a c_void_p, not a c_char_p, since ctypes would copy the
+        # text and lose the pointer, and the block could never be released.
         export.restype = ctypes.c_void_p
 
         def call(*arguments):

@@ -1,6 +1,6 @@
 Attribute VB_Name = "TekvoDLL"
-' TekvoDLL - the ten query operations of tekvo_DLL.dll for VBA (Excel, Access,
-' Word and the other Office programs, 32-bit and 64-bit) and VB6.
+' TekvoDLL brings the ten query operations of tekvo_DLL.dll to VBA (Excel,
+' Access, Word and the other Office programs, 32-bit and 64-bit) and VB6.
 '
 '     answer = get_nsrjbxx("91110000600037341L", "2026")
 '

@@ -1,5 +1,5 @@
 /*
- * query_example.c - the smallest C host of tekvo_DLL.dll.
+ * query_example.c is the smallest C host of tekvo_DLL.dll.
  *
  * Linked against an import library (libtekvo_DLL.dll.a for MinGW,
  * tekvo_DLL.lib for MSVC), it runs get_nsrjbxx once through the C export and

@@ -1,4 +1,4 @@
-// query_example.cpp - the smallest C++ host of tekvo_DLL.dll, through the
+// query_example.cpp is the smallest C++ host of tekvo_DLL.dll, through the
 // header-only wrapper tekvo_DLL.hpp.
 //
 // Linked against an import library (libtekvo_DLL.dll.a for MinGW, with

@@ -12,8 +12,9 @@
 const path = require('node:path');
 
 const packageDirectory = path.join(__dirname, '..', '..');
-// The package as the release lays it out; a host of its own installs it with
-// `npm install <package>\bindings\node` and requires 'tekvo-dll'.
+// The example requires the package where the release lays it out; a host of
+// its own installs it with `npm install <package>\bindings\node` and requires
+// 'tekvo-dll'.
 const tekvo = require(path.join(packageDirectory, 'bindings', 'node'));
 
 async function main([dllPath = path.join(packageDirectory, 'tekvo_DLL.dll'), taxpayerId = '91110000600037341L', year = '2026']) {
@@ -21,7 +22,7 @@ async function main([dllPath = path.join(packageDirectory, 'tekvo_DLL.dll'), tax
   // Blocks until the tool has ended; the text is read in this thread's ANSI
   // code page (dll.raw.get_nsrjbxx gives the bytes, for a tool that writes UTF-8).
   console.log(dll.get_nsrjbxx(taxpayerId, year));
-  // The same call on a worker thread: this thread goes on meanwhile.
+  // The same call runs on a worker thread, and this thread goes on meanwhile.
   console.log(await dll.promises.get_nsrjbxx(taxpayerId, year));
 }
 

@@ -13,7 +13,8 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 package = os.path.join(here, os.pardir, os.pardir)
-# The binding as the package lays it out; a host of its own copies the file.
+# The example imports the binding where the package lays it out; a host of its
+# own copies the file.
 sys.path.insert(0, os.path.join(package, "bindings", "python"))
 
 import tekvo_dll  # noqa: E402

@@ -1,5 +1,5 @@
 Attribute VB_Name = "QueryExample"
-' QueryExample - runs two query operations through the TekvoDLL module and
+' QueryExample runs two query operations through the TekvoDLL module and
 ' shows their answers.
 '
 ' Import both modules into the project, bindings\vba\TekvoDLL.bas and this

@@ -1,6 +1,6 @@
-// The library's entry point. It keeps a duplicate of the standard output
-// handle when the DLL is loaded, so that the notices go to the output the
-// process had then, and closes it when the DLL is unloaded; it sets up
+// DllMain is the library's entry point. It keeps a duplicate of the standard
+// output handle when the DLL is loaded, so that the notices go to the output
+// the process had then, and closes it when the DLL is unloaded; it sets up
 // nothing else.
 #include "platform/platform.windows.h"
 

@@ -1,4 +1,5 @@
-// The only interface between the query bridge and the operating system.
+// This header is the only interface between the query bridge and the
+// operating system.
 //
 // Every system call the library makes goes through these functions, so that
 // the core (composition, collection, the query flow) builds and is tested on
@@ -14,36 +15,39 @@
 
 namespace tekvo::platform {
 
-// An object of the system: a HANDLE on Windows, a file descriptor or a process
-// id on POSIX. kNoHandle stands for none, whatever the call that gave it.
+// A Handle is an object of the system: a HANDLE on Windows, a file descriptor
+// or a process id on POSIX. kNoHandle stands for none, whatever the call that
+// gave it.
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = -1;
 
 // --- Memory ------------------------------------------------------------------
 
-// Every block the library allocates, the answer block and its own temporaries
-// alike, comes from the heap that the host releases answer blocks to with the
-// platform's documented call (on Windows: HeapFree(GetProcessHeap(), 0, p)).
-// Null on failure.
+// Allocates a block of `size` bytes. Every block the library allocates, the
+// answer block and its own temporaries alike, comes from the heap that the
+// host releases answer blocks to with the platform's documented call (on
+// Windows: HeapFree(GetProcessHeap(), 0, p)). Returns null on failure.
 void* allocate_memory(std::size_t size) noexcept;
 
 // Resizes a block from allocate_memory, moving it if need be, and keeps its
-// bytes up to the smaller size. Null on failure; the block is then unchanged
-// and still allocated.
+// bytes up to the smaller size. Returns null on failure; the block is then
+// unchanged and still allocated.
 void* resize_memory(void* block, std::size_t size) noexcept;
 
 // Releases a block from allocate_memory that the host will not get.
 void release_memory(void* block) noexcept;
 
-// Ends the process at once; for the one state the library cannot answer from.
+// Ends the process at once. It serves the one state the library cannot answer
+// from: no memory left even for a one-byte answer block.
 [[noreturn]] void fail_fast(const char* reason) noexcept;
 
 // --- Code page ---------------------------------------------------------------
 
-// The number of UTF-16 units that `narrow`, `bytes` long and followed by its
-// NUL, converts to in the calling thread's ANSI code page, the NUL left out.
-// It is converted with its NUL, as one string, so that a lead byte at its end
-// converts as in any NUL-terminated string. 0 when it converts to nothing.
+// Returns the number of UTF-16 units that `narrow`, `bytes` long and followed
+// by its NUL, converts to in the calling thread's ANSI code page, the NUL left
+// out. It is converted with its NUL, as one string, so that a lead byte at its
+// end converts as in any NUL-terminated string. Returns 0 when it converts to
+// nothing.
 std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept;
 
 // Converts `narrow` as thread_ansi_utf16_length counts it into `out`, which
@@ -54,24 +58,25 @@ std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, 
 
 // --- Time ----------------------------------------------------------------------
 
-// Milliseconds on a clock that never goes back, for the deadline of a call.
+// Returns milliseconds on a clock that never goes back, for the deadline of a
+// call, so that setting the system's time moves no deadline.
 std::uint64_t clock_milliseconds() noexcept;
 
-// The deadline of a call that waits without a time limit.
+// kNoDeadline is the deadline of a call that waits without a time limit.
 inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 
 // --- The directory of a call -------------------------------------------------
 
-// The directory one call works in: the host's current directory, read once
-// when the call begins. The call's lock, the tool's path and the directory it
-// starts in, and the result file are all found through it, so that a host
-// that changes its current directory while the call runs (a file dialog on
-// another thread does) moves nothing of the call. Its layout is the
+// A CallDirectory is the directory one call works in: the host's current
+// directory, read once when the call begins. The call's lock, the tool's path
+// and the directory it starts in, and the result file are all found through it,
+// so that a host that changes its current directory while the call runs (a file
+// dialog on another thread does) moves nothing of the call. Its layout is the
 // platform's own.
 struct CallDirectory;
 
-// Reads the current directory for a new call. Null when it cannot be read or
-// memory has run out.
+// Reads the current directory for a new call. Returns null when it cannot be
+// read or memory has run out.
 CallDirectory* open_call_directory() noexcept;
 
 // Gives back everything of the directory, its lock included.
@@ -84,29 +89,30 @@ void close_call_directory(CallDirectory* directory) noexcept;
 // Waits for the lock until `deadline` at the latest (kNoDeadline: without a
 // time limit) and takes it. A lock left behind by a thread or process that
 // ended while it held it is taken over. When no lock can be made, the call
-// goes on without it. False when the deadline came first: then nothing of the
-// lock is held. The lock goes with close_call_directory.
+// goes on without it. Returns false when the deadline came first: then
+// nothing of the lock is held. The lock goes with close_call_directory.
 bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept;
 
 // --- The export tool ---------------------------------------------------------
 
-// The length in UTF-16 units of the full path of the directory's
+// Returns the length in UTF-16 units of the full path of the directory's
 // tekvo_exp_cmd.exe, as the start puts it on the tool's command line.
 std::size_t export_tool_path_length(const CallDirectory& directory) noexcept;
 
 // Starts the directory's tekvo_exp_cmd.exe hidden, in that directory, with the
 // `length` units at `parameters` (which a NUL follows) as its command-line
-// arguments. Does nothing else. The tool's process, or kNoHandle when it did
-// not start.
+// arguments. Does nothing else. Returns the tool's process, or kNoHandle when
+// it did not start.
 Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t length) noexcept;
 
-// Each of these ignores a refusal by the system.
+// Each of these ignores a refusal by the system, since the priorities only
+// make a call answer sooner.
 void lower_tool_priority(Handle tool) noexcept;
 void raise_process_priority() noexcept;
 void raise_thread_priority() noexcept;
 
 // Waits for the tool to end, until `deadline` at the latest (kNoDeadline:
-// without a time limit). False when the deadline came first.
+// without a time limit). Returns false when the deadline came first.
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept;
 
 // Ends the tool's process and waits until it is gone.
@@ -120,16 +126,17 @@ void close_tool(Handle tool) noexcept;
 // Opens the directory's result file read-only, only if it already exists,
 // sharing read and write access (not delete access) with other openers. Only a
 // file on disk opens, at once: a directory, a pipe or a device of that name
-// does not. kNoHandle when it does not open.
+// does not. Returns kNoHandle when it does not open.
 Handle open_result_file(const CallDirectory& directory) noexcept;
 
-// The outcome of one raw, binary read.
+// ReadStatus is the outcome of one raw, binary read.
 enum class ReadStatus { data, end_of_file, failed };
 
 // Reads up to `capacity` bytes into `buffer`; on `data`, `count` holds how many.
 ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept;
 
-// The file's size in bytes; 0 when it cannot be told.
+// Returns the file's size in bytes, or 0 when it cannot be told, which the
+// reading takes as a size it does not know.
 std::uint64_t result_file_size(Handle file) noexcept;
 
 // Closes the file; a failure is not reported.

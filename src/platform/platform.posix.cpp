@@ -1,6 +1,6 @@
-// The POSIX platform layer: lets the library's core run natively, under
-// sanitizers and fuzzers. It mirrors the Windows layer where POSIX has the
-// same thing; where it has not, it says so below.
+// This is the POSIX platform layer, which lets the library's core run
+// natively, under sanitizers and fuzzers. It mirrors the Windows layer where
+// POSIX has the same thing; where it has not, it says so below.
 #include "platform.h"
 
 #include "command_line.h"
@@ -27,11 +27,12 @@ extern char** environ;
 namespace tekvo::platform {
 
 struct CallDirectory {
-  // A descriptor of the current directory as the call found it: the tool
-  // starts in it, the result file is opened in it, and its flock is the lock.
+  // `descriptor` is an open descriptor of the current directory as the call
+  // found it: the tool starts in it, the result file is opened in it, and its
+  // flock is the lock.
   int descriptor;
-  // The length in UTF-16 units of the tool's path, for the command-line limit
-  // that the core applies as on Windows.
+  // `tool_path_length` is the length in UTF-16 units of the tool's path, so
+  // that the core applies the command-line limit as on Windows.
   std::size_t tool_path_length;
 };
 
@@ -40,7 +41,8 @@ namespace {
 constexpr char kResultFilePath[] = "data/temp.log";
 constexpr char kExportToolPath[] = "./tekvo_exp_cmd";
 
-// The blocks of one start, given back however it ends.
+// StartMemory holds the blocks of one start and gives them back however the
+// start ends.
 struct StartMemory {
   char16_t* arguments = nullptr;
   char* bytes = nullptr;
@@ -90,8 +92,8 @@ std::uint64_t clock_milliseconds() noexcept {
 
 namespace {
 
-// How long a wait with a deadline sleeps between two looks: POSIX has no wait
-// with a time limit for a lock or a child process.
+// Sleeps for 5 ms, between two looks of a wait with a deadline: POSIX has no
+// wait with a time limit for a lock or a child process.
 void pause_a_little() {
   const timespec pause{0, 5L * 1000 * 1000};
   nanosleep(&pause, nullptr);
@@ -99,9 +101,9 @@ void pause_a_little() {
 
 }  // namespace
 
-// An flock on the call's own descriptor of the directory: threads of one
-// process wait for each other as processes do, and the lock goes with the
-// descriptor when its process ends.
+// The lock is an flock on the call's own descriptor of the directory, so that
+// threads of one process wait for each other as processes do, and the lock
+// goes with the descriptor when its process ends.
 bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
   const int mode = deadline == kNoDeadline ? LOCK_EX : LOCK_EX | LOCK_NB;
   for (;;) {
@@ -114,8 +116,9 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
 }
 
 Handle open_result_file(const CallDirectory& directory) noexcept {
-  // Not blocking: a FIFO of that name must not keep the call waiting for a
-  // writer. Only a regular file counts, as on Windows only a file on disk.
+  // The file is opened without blocking, so that a FIFO of that name cannot
+  // keep the call waiting for a writer. Only a regular file counts, as on
+  // Windows only a file on disk does.
   const int fd = openat(directory.descriptor, kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return kNoHandle;
   struct stat status {};

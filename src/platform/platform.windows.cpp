@@ -1,5 +1,5 @@
-// The Windows platform layer: the calls the library makes, as the host's
-// Windows provides them.
+// This is the Windows platform layer: it carries out the library's calls with
+// the functions that the host's Windows provides.
 #include "platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -18,14 +18,16 @@
 namespace tekvo::platform {
 
 struct CallDirectory {
-  // The current directory as the call found it, as GetCurrentDirectoryW gives
-  // it, in a block of its own; then the paths of the tool and of the result
-  // file in it, in the same block as this record. All are NUL-terminated.
+  // `path` is the current directory as the call found it, as
+  // GetCurrentDirectoryW gives it, in a block of its own. The paths of the
+  // tool and of the result file in it follow this record in the record's own
+  // block. All are NUL-terminated.
   wchar_t* path;
   const wchar_t* tool_path;
   const wchar_t* result_path;
   std::size_t tool_path_length;
-  // The directory's locks, in the order they were taken.
+  // `locks` holds the directory's locks in the order they were taken;
+  // close_call_directory releases them in the reverse order.
   HANDLE locks[2];
 };
 
@@ -49,26 +51,32 @@ bool starts_with(const wchar_t* text, std::size_t length, const wchar_t* start) 
 
 HANDLE as_windows_handle(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The milliseconds a wait may take to reach `deadline`: INFINITE for none.
-DWORD wait_until(std::uint64_t deadline) {
+// Returns the milliseconds a wait may take to reach `deadline`, or INFINITE
+// for none. A finite wait is cut to INFINITE - 1, since INFINITE itself would
+// wait for ever.
+DWORD milliseconds_until(std::uint64_t deadline) {
   if (deadline == kNoDeadline) return INFINITE;
   const std::uint64_t now = clock_milliseconds();
   if (deadline <= now) return 0;
   return deadline - now >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(deadline - now);
 }
+
+// A Windows call tells that it has no handle either with null or with
+// INVALID_HANDLE_VALUE, depending on the call; both become kNoHandle.
 Handle as_handle(HANDLE handle) {
   return handle == nullptr || handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<Handle>(handle);
 }
 
-// The standard output as it stood when the library was loaded, duplicated
-// then: a host that closes its own handle and opens another object, which
-// Windows may give the same value, never gets a notice in that object.
+// kept_standard_output is the standard output as it stood when the library
+// was loaded, duplicated then, so that a host that closes its own handle and
+// opens another object, which Windows may give the same value, never gets a
+// notice in that object.
 HANDLE kept_standard_output = nullptr;
 
-// A path that Windows fills in through `ask(buffer, room)`, which answers with
-// the path's length, or, when the room is too small, with the room it needs
-// (its NUL included), or 0 when it fails. The path lies in a block from
-// allocate_memory; null when there is none.
+// Returns a path that Windows fills in through `ask(buffer, room)`, which
+// answers with the path's length, or, when the room is too small, with the
+// room it needs (its NUL included), or 0 when it fails. The path lies in a
+// block from allocate_memory; the result is null when there is no path.
 template <typename Ask>
 wchar_t* system_path(Ask ask, std::size_t& length) {
   DWORD room = MAX_PATH;
@@ -167,8 +175,9 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-// The bytes and the NUL, as MultiByteToWideChar takes them: a string too long
-// for it converts to nothing.
+// Returns the count of the bytes and the NUL as MultiByteToWideChar takes it.
+// A string too long for that count gets 0, which MultiByteToWideChar refuses,
+// so it converts to nothing.
 int with_nul(std::size_t bytes) {
   return bytes >= static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes) + 1;
 }
@@ -192,8 +201,8 @@ CallDirectory* open_call_directory() noexcept {
   wchar_t* const path =
       system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); }, length);
   if (path == nullptr) return nullptr;
-  // The tool's path: the directory, a separator, the name and a NUL. The
-  // result file's: a long path prefix, the same, and a NUL.
+  // The tool's path takes the directory, a separator, the name and a NUL; the
+  // result file's path takes a long path prefix besides.
   const std::size_t tool_room = length + 1 + length_of(kToolName) + 1;
   const std::size_t result_room = length_of(kLongNetworkPrefix) + length + 1 + length_of(kResultFileName) + 1;
   void* const block = allocate_memory(sizeof(CallDirectory) + (tool_room + result_room) * sizeof(wchar_t));
@@ -291,16 +300,16 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
   return start;
 }
 
-// Named mutexes, so that other processes find the same lock. Every call takes
-// the one of its session's namespace (Local\), which any process may make, and
-// then, where this process may make or open it, the one of the global
-// namespace (Global\), which reaches hosts in other sessions, such as a
-// service and a desktop program. A host that is refused the global one (its
-// maker's security lets no other user in) still waits for every host of its
-// own session. Both are always taken in this order, so no two calls can wait
-// for each other. Each is asked only for the access that waiting and releasing
-// need, which the security of a mutex made by another user grants more often
-// than all access.
+// The locks are named mutexes, so that other processes find the same lock.
+// Every call takes the one of its session's namespace (Local\), which any
+// process may make, and then, where this process may make or open it, the one
+// of the global namespace (Global\), which reaches hosts in other sessions,
+// such as a service and a desktop program. A host that is refused the global
+// one (its maker's security lets no other user in) still waits for every host
+// of its own session. Both are always taken in this order, so no two calls can
+// wait for each other. Each is asked only for the access that waiting and
+// releasing need, which the security of a mutex made by another user grants
+// more often than all access.
 bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
   std::uint64_t hash = 0;
   if (!directory_lock_hash(directory.path, hash)) return true;
@@ -312,7 +321,7 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
     const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
     if (mutex == nullptr) continue;
     // An abandoned mutex is handed over to the waiter: the next call runs.
-    const DWORD waited = WaitForSingleObject(mutex, wait_until(deadline));
+    const DWORD waited = WaitForSingleObject(mutex, milliseconds_until(deadline));
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
       directory.locks[taken++] = mutex;
       continue;
@@ -347,7 +356,7 @@ void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), R
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
-  return WaitForSingleObject(as_windows_handle(tool), wait_until(deadline)) != WAIT_TIMEOUT;
+  return WaitForSingleObject(as_windows_handle(tool), milliseconds_until(deadline)) != WAIT_TIMEOUT;
 }
 
 void end_tool(Handle tool) noexcept {

@@ -1,6 +1,6 @@
-// What the Windows layer offers besides platform.h: the pieces that the DLL's
-// entry point, the command-line host and the tests of the Windows build reach
-// directly.
+// This header holds what the Windows layer offers besides platform.h: the
+// pieces that the DLL's entry point, the command-line host and the tests of
+// the Windows build reach directly.
 #ifndef TEKVO_PLATFORM_PLATFORM_WINDOWS_H
 #define TEKVO_PLATFORM_PLATFORM_WINDOWS_H
 
@@ -22,10 +22,10 @@ namespace tekvo::platform {
 void keep_standard_output() noexcept;
 void release_standard_output() noexcept;
 
-// The record the export tool is started with: `tool_path` opened hidden in
-// `directory` with `parameters`, its process handle kept for the wait. The
-// shell shows no message of its own when the start fails and makes no check
-// of the file's download zone, since no one may be there to answer either.
+// Returns the record the export tool is started with: `tool_path` opened hidden
+// in `directory` with `parameters`, its process handle kept for the wait. The
+// shell shows no message of its own when the start fails and makes no check of
+// the file's download zone, since no one may be there to answer either.
 SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar_t* directory,
                                            const wchar_t* parameters) noexcept;
 
@@ -33,7 +33,7 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
 // sharing read and write access (not delete access) with other openers, with
 // identification as the only security quality of service a pipe server would
 // get. Anything but a file on disk does not open (the last error is then
-// ERROR_BAD_FILE_TYPE). INVALID_HANDLE_VALUE when it does not open.
+// ERROR_BAD_FILE_TYPE). Returns INVALID_HANDLE_VALUE when it does not open.
 HANDLE open_as_result_file(const wchar_t* path) noexcept;
 
 // The locks of a directory are named "Local\" or "Global\", the stem below and
@@ -42,16 +42,17 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept;
 inline constexpr wchar_t kLockNameStem[] = L"tekvo_DLL.directory.";
 inline constexpr std::size_t kLockNameRoom = 8 + sizeof kLockNameStem / sizeof(wchar_t) + 16;
 
-// The hash of the directory that `path`, of `length` units, names: its final
-// path (with the "\\?\" or "\\?\UNC\" prefix that GetFinalPathNameByHandleW
-// gives) or its full path. The prefix is dropped, "\\?\UNC\" becoming the "\\"
-// of a network path, and the rest upper-cased, so that both give one hash.
-// False when memory has run out.
+// Computes the hash of the directory that `path`, of `length` units, names: its
+// final path (with the "\\?\" or "\\?\UNC\" prefix that
+// GetFinalPathNameByHandleW gives) or its full path. The prefix is dropped,
+// "\\?\UNC\" becoming the "\\" of a network path, and the rest upper-cased, so
+// that both give one hash. Returns false when memory has run out or the path
+// cannot be upper-cased.
 bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept;
 
-// The hash of the directory at the full path `path`: of its final path (links,
-// 8.3 names and letter case resolved) where that can be had, of its full path
-// otherwise. False when neither can be had.
+// Computes the hash of the directory at the full path `path`: of its final
+// path (links, 8.3 names and letter case resolved) where that can be had, of
+// its full path otherwise. Returns false when neither can be had.
 bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
 
 // Writes the name of the lock in `name_space` ("Local\" or "Global\").

@@ -1,10 +1,10 @@
-// The bindings for other languages against the operation table: each
-// binding's raw declarations and wrappers name every operation once, with its
-// arguments, and each wrapper calls the export of its own name with all its
-// arguments in order. The bindings name their arguments a1 to a4, so those
-// names in a list are the arguments in any of the languages. The wait limit,
-// outside the table, is declared once in each binding, with one argument of
-// the language's unsigned (or 32-bit) type, and its wrapper passes it on.
+// These tests hold the bindings for other languages against the operation
+// table: each binding's raw declarations and wrappers name every operation
+// once, with its arguments, and each wrapper calls the export of its own name
+// with all its arguments in order. The bindings name their arguments a1 to a4,
+// so those names in a list are the arguments in any of the languages. The wait
+// limit, outside the table, is declared once in each binding, with one argument
+// of the language's unsigned (or 32-bit) type, and its wrapper passes it on.
 //
 // The VBA module has no host on this machine, so its text is held to more:
 // each stdcall export declared once in each branch of #If VBA7 with the
@@ -38,8 +38,8 @@ std::vector<std::string> matches(const std::string& text, const std::regex& patt
   return found;
 }
 
-// The numbers of the argument names in a list, in their order: {1, 2} for
-// "string a1, string a2".
+// Returns the numbers of the argument names in a list, in their order: {1, 2}
+// for "string a1, string a2".
 std::vector<int> argument_numbers(const std::string& list) {
   static const std::regex argument_name(R"(\ba([1-9])\b)");
   std::vector<int> numbers;
@@ -47,7 +47,7 @@ std::vector<int> argument_numbers(const std::string& list) {
   return numbers;
 }
 
-// The argument count of a list that names a1 to an in order, or -1.
+// Returns the argument count of a list that names a1 to an in order, or -1.
 int ordered_argument_count(const std::string& list) {
   const std::vector<int> numbers = argument_numbers(list);
   for (std::size_t i = 0; i < numbers.size(); ++i)
@@ -72,10 +72,10 @@ Counts table_counts() {
   return counts;
 }
 
-// One kind of declaration in a binding: a pattern whose group 1 is the name
-// and group 2 the argument list (or the count, in a table of the binding's
-// own); for a wrapper, group 3 the export it calls and group 4 the arguments
-// it passes. Each argument of a list matches `argument`.
+// A Declarations row describes one kind of declaration in a binding: a pattern
+// whose group 1 is the name and group 2 the argument list (or the count, in a
+// table of the binding's own); for a wrapper, group 3 the export it calls and
+// group 4 the arguments it passes. Each argument of a list matches `argument`.
 enum class ArgumentList { kNames, kCount };
 
 struct Declarations {
@@ -129,7 +129,8 @@ const Binding kBindings[] = {
      {{"declaration in Operations", R"re(\n  (\w+)\(([^)]*)\): R;)re", ArgumentList::kNames, false, R"(a\d: Argument)"}}},
 };
 
-// Every declaration of the kind in the text, by name, with its argument count.
+// Returns every declaration of the kind in the text, by name, with its
+// argument count.
 Counts declared(const std::string& text, const Declarations& kind) {
   Counts found;
   const std::regex pattern(kind.pattern);
@@ -166,10 +167,10 @@ TEST(BindingOperations, EachBindingHasEveryOperationWithItsArgumentCount) {
   }
 }
 
-// One declaration of the wait limit in a binding: `shape` matches it as it
-// must be, with its one argument (and for a wrapper, the call of the export
-// with that argument); `any` matches every declaration of the name, whatever
-// its shape, so that a second one is found.
+// A WaitLimitDeclaration is one declaration of the wait limit in a binding:
+// `shape` matches it as it must be, with its one argument (and for a wrapper,
+// the call of the export with that argument); `any` matches every declaration
+// of the name, whatever its shape, so that a second one is found.
 struct WaitLimitDeclaration {
   const char* what;
   const char* shape;
@@ -242,8 +243,8 @@ TEST(BindingOperations, EachBindingDeclaresTheWaitLimitOnceWithOneArgumentAndIts
   }
 }
 
-// The VBA modules: plain ASCII with CR LF line ends (the VBA editor imports
-// nothing else as a module), the module's name on the first line.
+// The VBA modules must be plain ASCII with CR LF line ends (the VBA editor
+// imports nothing else as a module), the module's name on the first line.
 class VbaModule : public testing::Test {
  protected:
   static void expect_importable(const std::string& file, const std::string& name) {
@@ -258,7 +259,7 @@ class VbaModule : public testing::Test {
   const std::string text_ = read_source("bindings/vba/TekvoDLL.bas");
 };
 
-// A Declare statement of the module.
+// A VbaDeclare is a Declare statement of the module.
 struct VbaDeclare {
   bool ptr_safe;
   bool function;
@@ -290,7 +291,8 @@ std::vector<VbaDeclare> vba_declares(const std::string& text) {
   return declares;
 }
 
-// A piece of the module's statements in order, without comments and blank lines.
+// Returns a piece of the module's statements in order, without comments and
+// blank lines.
 std::vector<std::string> vba_statements(const std::string& body) {
   std::vector<std::string> statements;
   for (std::string line : split(body, "\r\n")) {
@@ -300,8 +302,8 @@ std::vector<std::string> vba_statements(const std::string& body) {
   return statements;
 }
 
-// The kernel32 functions the copy needs, in the shape of each branch: P
-// stands for the branch's pointer type.
+// Kernel32Shape gives the kernel32 functions the copy needs, in the shape of
+// each branch: P stands for the branch's pointer type.
 struct Kernel32Shape {
   const char* name;
   bool function;
@@ -320,11 +322,11 @@ std::string with_pointer_type(const std::string& type, const std::string& pointe
   return std::regex_replace(type, std::regex(R"(\bP\b)"), pointer);
 }
 
-// The Declares of one branch: each twin once, aliased as <name>_stdcall,
-// with the table's arguments, each ByVal String, returning the pointer type;
-// the wait limit's twin once, ByVal Long to Long (its unsigned long is 32
-// bits in both bitnesses); each kernel32 function once, in its shape; PtrSafe
-// exactly in VBA7.
+// Expects the Declares of one branch: each twin once, aliased as
+// <name>_stdcall, with the table's arguments, each ByVal String, returning the
+// pointer type; the wait limit's twin once, ByVal Long to Long (its unsigned
+// long is 32 bits in both bitnesses); each kernel32 function once, in its
+// shape; PtrSafe exactly in VBA7.
 void expect_branch_declares(const std::string& branch, bool vba7) {
   SCOPED_TRACE(vba7 ? "#If VBA7 branch" : "#Else branch");
   const std::string pointer = vba7 ? "LongPtr" : "Long";

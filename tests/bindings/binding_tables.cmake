@@ -1,6 +1,6 @@
-# What the checks of the compiled bindings hold them against, written as
-# plain files for their checkers: the operation table, and the names in the
-# built DLL's export table as a host's loader finds them.
+# These functions write what the checks of the compiled bindings hold them
+# against as plain files for their checkers: the operation table, and the
+# names in the built DLL's export table as a host's loader finds them.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export-names.cmake)
 
 # Runs a command; the check fails when the command does.

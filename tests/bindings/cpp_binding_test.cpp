@@ -1,7 +1,7 @@
-// The C++ wrapper tekvo_DLL.hpp through the real DLL and the stand-in tool:
-// every operation of the table by its wrapper (a missing one, or one with
-// another argument count, does not compile), the answer's bytes as the tool
-// wrote them, the wait limit, and the block released both when the copy
+// These tests run the C++ wrapper tekvo_DLL.hpp through the real DLL and the
+// stand-in tool: every operation of the table by its wrapper (a missing one, or
+// one with another argument count, does not compile), the answer's bytes as the
+// tool wrote them, the wait limit, and the block released both when the copy
 // succeeds and when it throws.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -112,8 +112,8 @@ TEST_F(CppBinding, TheWaitLimitEndsACallWhoseToolRunsPastIt) {
   EXPECT_FALSE(directory_.result_file_exists());
 }
 
-// Answers of 4 MiB, each a block of its own: one lost per call would add
-// 4 MiB to the private bytes.
+// The answers are 4 MiB, each a block of its own, so that one lost per call
+// would add 4 MiB to the private bytes.
 constexpr std::size_t kLargeAnswerSize = 4 * 1024 * 1024;
 constexpr int kLargeAnswerCalls = 6;
 

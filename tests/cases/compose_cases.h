@@ -1,6 +1,7 @@
-// Composition cases shared by the native tests and the fuzzers' seed corpus:
-// an operation word, its arguments (null and low pointers included), and the
-// tool parameters they give; and the parameters composed and split again.
+// The native tests and the fuzzers' seed corpus share these composition
+// cases: an operation word, its arguments (null and low pointers included),
+// and the tool parameters they give; and the parameters composed and split
+// again.
 #ifndef TEKVO_TESTS_COMPOSE_CASES_H
 #define TEKVO_TESTS_COMPOSE_CASES_H
 
@@ -15,8 +16,8 @@
 
 namespace tekvo::test {
 
-// The tool parameters as a string, or nothing when they cannot be built
-// within `most` units.
+// Returns the tool parameters as a string, or nothing when they cannot be
+// built within `most` units.
 inline std::optional<std::u16string> composed(std::string_view operation_word,
                                               const std::vector<const char*>& arguments,
                                               std::size_t most = SIZE_MAX) {
@@ -27,8 +28,8 @@ inline std::optional<std::u16string> composed(std::string_view operation_word,
   return std::u16string(parameters.view());
 }
 
-// The arguments of a command line as split_arguments splits it; nothing when
-// runtimes would split it differently.
+// Returns the arguments of a command line as split_arguments splits it, or
+// nothing when runtimes would split it differently.
 inline std::optional<std::vector<std::u16string>> split_line(std::u16string_view line) {
   std::u16string out(line.size() + 1, u'\0');
   const std::size_t count = split_arguments(line, out.data());

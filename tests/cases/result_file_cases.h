@@ -1,6 +1,6 @@
-// Result-file cases shared by the native and the Windows test programs: the
-// bytes in .\data\temp.log, what a call hands back and writes, and where and
-// why the reading of the file ended.
+// The native and the Windows test programs share these result-file cases:
+// the bytes in .\data\temp.log, what a call hands back and writes, and where
+// and why the reading of the file ended.
 #ifndef TEKVO_TESTS_RESULT_FILE_CASES_H
 #define TEKVO_TESTS_RESULT_FILE_CASES_H
 
@@ -20,7 +20,7 @@ inline const std::string kCannotOpen = R"({"code": "-2"})";
 inline const std::string kNoAnswer = R"({"code": "-3"})";
 inline const std::string kTimedOut = R"({"code": "-4"})";
 
-// The note tekvo_query --explain adds to an answer line that is one of the
+// tekvo_query --explain adds this note to an answer line that is one of the
 // status texts: the tool wrote it, and a call passes it on without a notice.
 inline constexpr const char* kToolsOwnStatusNote =
     "the tool wrote this status text itself: a call passes it on, with no notice";
@@ -30,28 +30,30 @@ struct ResultFileCase {
   std::optional<std::string> file;  // nullopt: no result file at all
   std::string block;                // every byte of the returned block, its final NUL included
   std::string notice;               // everything written to standard output
-  // Where and why the answer reader's reading of the file ended, as it
-  // reports it; nullopt with no file.
+  // `reading` tells where and why the answer reader's reading of the file
+  // ended, as it reports it; it is nullopt with no file.
   std::optional<AnswerReport> reading;
-  // What tekvo_query --explain says of the reading's end where it says more
-  // than the report's kind, line and offset: part of its "why" line.
+  // `explained_why` is part of the "why" line of tekvo_query --explain, where
+  // it says more of the reading's end than the report's kind, line and
+  // offset.
   const char* explained_why = nullptr;
-  // A note tekvo_query --explain adds of the answer line, in part; with none,
-  // it adds no note of a status text.
+  // `explained_note` is part of a note that tekvo_query --explain adds of the
+  // answer line; with none, it adds no note of a status text.
   const char* explained_note = nullptr;
 };
 
 inline std::string with_nul(std::string text) { return text + '\0'; }
 
-// A line that makes the CR of a CR LF the last byte of one 64 KiB read block.
+// Returns a line that makes the CR of a CR LF the last byte of one 64 KiB read
+// block.
 inline std::string block_filler() { return std::string(64 * 1024 - 1, 'x'); }
 
 inline std::vector<ResultFileCase> result_file_cases() {
   using namespace std::string_literals;
   using E = ReadingEnd;
   const std::size_t filler = block_filler().size();
-  // Each report: how the reading ended, the answer line, its size, the line
-  // the reading ended in, and the offset it ended at.
+  // Each report gives how the reading ended, the answer line, its size, the
+  // line the reading ended in, and the offset it ended at.
   return {
       {"no_file", std::nullopt, with_nul(kCannotOpen), kOpenFailedNotice, std::nullopt,
        "the file cannot be opened (error "},

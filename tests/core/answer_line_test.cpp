@@ -1,7 +1,7 @@
-// The answer reader over sources that split the same bytes into reads of any
-// size, and that do or do not tell their size: a CR LF, a long line or a 0x1A
-// may straddle reads. Built natively and for Windows, where the scan is
-// compiled for the DLL's own processor.
+// These tests run the answer reader over sources that split the same bytes
+// into reads of any size, and that do or do not tell their size, since a CR
+// LF, a long line or a 0x1A may straddle reads. They are built natively and
+// for Windows, where the scan is compiled for the DLL's own processor.
 #include "answer_line.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ class SplitSource {
   std::size_t position_ = 0;
 };
 
-// What read_answer_block gives for a case: the block's bytes, or nothing.
+// Returns what read_answer_block gave for a case: the block's bytes, or
+// "(none)", and releases the block.
 std::string block_bytes(char* block, std::size_t size) {
   if (block == nullptr) return "(none)";
   std::string bytes(block, size);
@@ -73,8 +74,8 @@ std::string described(const AnswerReport& r) {
          " at offset " + std::to_string(r.end_offset);
 }
 
-// Where and why the reading of each case ends, as a tool explaining an answer
-// reports it, whatever the reads' sizes.
+// The reading of each case must end where and why the table says, as a tool
+// explaining an answer reports it, whatever the reads' sizes.
 TEST(ReadAnswerBlock, EveryCaseReportsWhereAndWhyTheReadingEndedHoweverTheReadsAreSplit) {
   for (const ResultFileCase& c : result_file_cases()) {
     if (!c.file) continue;
@@ -110,8 +111,8 @@ TEST(ReadAnswerBlock, LinesLongerThanTheLargestReadReplaceEachOther) {
   }
 }
 
-// Where a way of scanning finds LF and 0x1A in [from, to): every one, or,
-// when it is stopped at the first, where it says it stopped.
+// Returns where a way of scanning finds LF and 0x1A in [from, to): every one,
+// or, when it is stopped at the first, where it says it stopped.
 template <bool kStopAtFirst, typename Scan>
 std::vector<std::ptrdiff_t> line_ends_found(Scan scan, const char* from, const char* to) {
   std::vector<std::ptrdiff_t> found;
@@ -147,7 +148,8 @@ void check_every_offset_and_alignment(CheckFirst check_first) {
       char* const from = buffer.data() + alignment;
       for (std::size_t i = 0; i < size; ++i) from[i] = look_alikes[(i + alignment) % look_alikes.size()];
       for (std::size_t at = 0; at <= size; ++at) {
-        // One at `at` (none when it is `size`) and one more 5 bytes on.
+        // The bytes hold one sought byte at `at` (none when it is `size`) and
+        // one more 5 bytes on.
         std::vector<std::ptrdiff_t> expected;
         if (at < size) {
           from[at] = at % 2 == 0 ? kFirst : kSecond;

@@ -1,8 +1,8 @@
-// How an argument is written on the tool's command line, and how a command
-// line is split again: a table of arguments and their written forms, lines
-// that runtimes split differently, and arguments made of the characters that
-// quoting is about, each written and split back. Built natively and for
-// Windows.
+// These tests check how an argument is written on the tool's command line,
+// and how a command line is split again: a table of arguments and their
+// written forms, lines that runtimes split differently, and arguments made of
+// the characters that quoting is about, each written and split back. They are
+// built natively and for Windows.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +81,8 @@ TEST(SplitArguments, SplitsByTheRule) {
 }
 
 TEST(SplitArguments, RefusesWhatRuntimesSplitDifferently) {
-  // A double quote right after the closing one, and a quote that is never
-  // closed: write_argument writes neither.
+  // These lines hold a double quote right after the closing one, or a quote
+  // that is never closed; write_argument writes neither.
   for (const std::u16string_view line : {uR"("a""b")", uR"("a" "" "b"")", uR"("a b)", uR"(x "y)"}) {
     EXPECT_EQ(test::split_line(line), std::nullopt) << shown(line);
   }
@@ -100,9 +100,9 @@ std::optional<std::vector<std::u16string>> round_trip(const std::vector<std::u16
 }
 
 TEST(WriteArgument, EveryArgumentComesBackWholeFromTheSplit) {
-  // Runs of 1 to 12 of the characters that quoting is about, and of ones it
-  // is not, up to 40 units an argument, 1 to 4 arguments a line. Seeded, so
-  // that a failure repeats.
+  // The arguments are runs of 1 to 12 of the characters that quoting is
+  // about, and of ones it is not, up to 40 units an argument, 1 to 4
+  // arguments a line. The generator is seeded, so that a failure repeats.
   const char16_t kinds[] = {u'a', u'"', u'\\', u' ', u'\t', u'\n', u'\v', u'\u4E2D'};
   std::minstd_rand random(20261223);
   for (int n = 0; n < 100000; ++n) {

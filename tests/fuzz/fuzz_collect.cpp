@@ -37,10 +37,10 @@ class ChunkedSource {
   std::size_t reads_ = 0;
 };
 
-// The rules, one step at a time over the whole file: the data ends at the
-// first 0x1A; CR LF becomes LF; lines end at LF; a last line without LF counts
-// unless the stream failed while it was being read; the answer is the last
-// non-empty line before the first empty one.
+// Applies the rules one step at a time over the whole file: the data ends at
+// the first 0x1A; CR LF becomes LF; lines end at LF; a last line without LF
+// counts unless the stream failed while it was being read; the answer is the
+// last non-empty line before the first empty one.
 std::string model_answer(const tekvo::fuzz::CollectInput& input) {
   std::string_view data = input.file;
   const std::size_t end_of_data = data.find('\x1A');
@@ -72,15 +72,15 @@ std::string model_answer(const tekvo::fuzz::CollectInput& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const tekvo::fuzz::CollectInput input =
       tekvo::fuzz::decode_collect_input(std::string_view(reinterpret_cast<const char*>(data), size));
-  // The size a source reports is only a hint: unknown, right, or wrong (a
-  // file may change between the query and the reads).
+  // The size a source reports is only a hint, so it is given unknown, right,
+  // or wrong (a file may change between the query and the reads).
   const std::uint64_t sizes[] = {0, input.file.size(), input.file.size() / 2 + 1};
   ChunkedSource source(input);
   const tekvo::ByteSource view(source, sizes[(input.file.size() + input.chunk_sizes.size()) % 3]);
   const std::string answer = model_answer(input);
   char* block = tekvo::read_answer_block(view);
   // The block holds the answer up to its first NUL, zeroes after it, and a
-  // final NUL: n + 1 bytes, which AddressSanitizer holds it to.
+  // final NUL; it is n + 1 bytes long, which AddressSanitizer holds it to.
   std::string expected = answer.substr(0, answer.find('\0'));
   expected.resize(answer.size() + 1, '\0');
   const bool same = answer.empty() ? block == nullptr

@@ -1,5 +1,6 @@
-// How a fuzzer's bytes are read as a call, and how the seed corpus writes the
-// table cases in the same form. Both sides use this one description.
+// This header says how a fuzzer's bytes are read as a call, and how the seed
+// corpus writes the table cases in the same form, so that both sides use one
+// description.
 #ifndef TEKVO_TESTS_FUZZ_INPUTS_H
 #define TEKVO_TESTS_FUZZ_INPUTS_H
 
@@ -17,7 +18,7 @@ namespace tekvo::fuzz {
 
 constexpr std::size_t kOperationCount = sizeof kQueryOperations / sizeof *kQueryOperations;
 
-// A composition input: byte 0 picks the argument count (0 to 4) and the
+// In a composition input, byte 0 picks the argument count (0 to 4) and the
 // operation word; the rest, split at NUL bytes, gives the arguments in order.
 // An argument with no field left is a null pointer.
 struct ComposeInput {
@@ -43,8 +44,8 @@ inline ComposeInput decode_compose_input(std::string_view bytes) {
   return input;
 }
 
-// The input that decodes to `operation_index` with these arguments (null ones
-// written as empty fields: both compose alike).
+// Returns the input that decodes to `operation_index` with these arguments
+// (null ones are written as empty fields, since both compose alike).
 inline std::string encode_compose_input(std::size_t operation_index, const std::vector<std::string>& arguments) {
   std::string bytes(1, static_cast<char>(operation_index * (kMaxArgumentCount + 1) + arguments.size()));
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -54,10 +55,10 @@ inline std::string encode_compose_input(std::size_t operation_index, const std::
   return bytes;
 }
 
-// A result-file input: byte 0 holds in its low four bits how many chunk sizes
-// follow (each byte b gives b + 1 bytes; they repeat), and in its top bit
-// whether the stream fails where the data runs out instead of ending. The
-// rest is the file.
+// In a result-file input, byte 0 holds in its low four bits how many chunk
+// sizes follow (each byte b gives b + 1 bytes; they repeat), and in its top bit
+// whether the stream fails where the data runs out instead of ending. The rest
+// is the file.
 struct CollectInput {
   std::vector<std::size_t> chunk_sizes;  // empty: the whole file in one read
   bool fails_at_end = false;

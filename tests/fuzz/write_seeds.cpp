@@ -17,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// libFuzzer's default input limit; larger table files (the 64 KiB block cases)
-// would only slow every run, and chunk sizes already move the block edges.
+// The seeds keep to libFuzzer's default input limit; larger table files (the
+// 64 KiB block cases) would only slow every run, and chunk sizes already move
+// the block edges.
 constexpr std::size_t kLargestSeed = 4096;
 
 void write_seed(const fs::path& directory, const std::string& name, const std::string& bytes) {

@@ -28,14 +28,15 @@ extern "C" void* __real_realloc(void* block, std::size_t size);
 
 namespace {
 
-// The injector. Only allocations made while `armed` count.
+// The injector decides which allocation fails. Only allocations made while
+// `armed` count.
 struct Injector {
   bool armed = false;
   std::size_t count = 0;
   std::size_t fail_at = 0;
   bool injected = false;
-  // The last block handed out by malloc or realloc: the answer block is the
-  // last one.
+  // `last_block` is the last block handed out by malloc or realloc, since the
+  // answer block is the last one.
   void* last_block = nullptr;
   std::size_t last_block_size = 0;
 } injector;
@@ -180,9 +181,10 @@ TEST(AllocationFailure, EveryAllocationOfAnExportCallFailsCleanly) {
   const std::set<std::string> seen = fail_every_allocation(
       [] {}, [] { return get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD"); },
       {answer, kCannotOpen, kNoAnswer});
-  // The composition failing (no start, no file), the answer's first room
-  // failing (no answer line), and the run with no failure; a failure while
-  // the answer's block grows or shrinks still gives the answer.
+  // The composition failing gives no start and no file, the answer's first
+  // room failing gives no answer line, and the run with no failure gives the
+  // answer; a failure while the answer's block grows or shrinks still gives
+  // the answer.
   EXPECT_EQ(seen, (std::set<std::string>{answer, kCannotOpen, kNoAnswer}));
 }
 
@@ -193,7 +195,8 @@ struct ResultFileRun {
   std::set<std::string> reached;   // what some run must give
 };
 
-// Longer than a short string keeps inline, so that storing each takes memory.
+// Returns line `i` of a many-line file. Each line is longer than a short
+// string keeps inline, so that storing it takes memory.
 std::string many_lines_line(int i) { return "line " + std::to_string(i) + " of many, each stored on the heap"; }
 
 std::string many_lines(int count) {

@@ -1,5 +1,5 @@
-// The stand-in tool's answers file: what each kind of line makes the tool do,
-// and where and why a faulty file is refused.
+// These tests check the stand-in tool's answers file: what each kind of line
+// makes the tool do, and where and why a faulty file is refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,8 +117,9 @@ TEST_P(AnswersFileFault, NamesTheLineAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, AnswersFileFault, testing::ValuesIn(kFaultCases),
                          case_name<FaultCase>);
 
-// The tool itself, with a faulty file: a message, a failing exit and no result
-// file, so that the library answers "cannot open" rather than with stale bytes.
+// The tool itself, given a faulty file, must write a message, exit with a
+// failure and leave no result file, so that the library answers "cannot open"
+// rather than with stale bytes.
 TEST(StandInTool, AFaultyAnswersFileWritesNothingAndFails) {
   test::TestDirectory directory;
   std::ofstream(directory.path() / kAnswersFileName, std::ios::binary) << "get_nsrjbxx answer ok\n* delay x\n";

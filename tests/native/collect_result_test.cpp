@@ -87,8 +87,8 @@ TEST(CollectResult, TwoCallsReturnTwoBlocksAndTheFirstStaysUnchanged) {
 }
 
 // The notice stream's failure lasts for the process, so the scenario runs in a
-// child of its own. Standard output is first a pipe whose reader has gone, then
-// a writable file: the later notices must not reach the file.
+// child of its own. Standard output is first a pipe whose reader has gone,
+// then a writable file; the later notices must not reach the file.
 TEST(NoticeOutput, OnceFailedItStaysFailedAndTheAnswersHold) {
   EXPECT_EXIT(
       {

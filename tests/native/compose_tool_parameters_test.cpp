@@ -51,7 +51,8 @@ TEST(CompositionLimit, ParametersFitUpToTheLastUnitAndNoFurther) {
 }
 
 TEST(CompositionLimit, AnArgumentThatCanNeverFitIsRefusedBeforeAnythingIsAllocated) {
-  // Too many units once counted, and too many bytes to be counted at all.
+  // One argument has too many units once counted, the other too many bytes
+  // to be counted at all.
   const std::string too_many_units(100, 'a');
   const std::string too_many_bytes(10 * 1000 * 1000, 'a');
   for (const std::string* argument : {&too_many_units, &too_many_bytes}) {

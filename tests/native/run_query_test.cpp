@@ -1,4 +1,5 @@
-// The whole call, from an export to the tool and back, over the POSIX layer.
+// These tests run the whole call, from an export to the tool and back, over
+// the POSIX layer.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -47,8 +48,8 @@ TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
   std::free(answer);
 }
 
-// The longest command line Windows starts: the tool's full path in quotes, a
-// blank, the parameters and the NUL, 32,767 UTF-16 units. The native layer
+// Windows starts a command line of at most 32,767 UTF-16 units: the tool's
+// full path in quotes, a blank, the parameters and the NUL. The native layer
 // holds calls to the same limit.
 TEST(RunQuery, AnArgumentJustWithinTheCommandLineLimitArrivesAndOneUnitMoreStartsNothing) {
   TestDirectory directory;
@@ -134,8 +135,8 @@ TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {
   EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
 }
 
-// `threads` threads making `calls` calls each with tokens of their own;
-// returns how many answers were not their own call's echo.
+// Runs `threads` threads that make `calls` calls each with tokens of their
+// own; returns how many answers were not their own call's echo.
 int calls_not_answered_as_their_own(const std::string& tag, int threads, int calls) {
   std::vector<int> wrong(static_cast<std::size_t>(threads));
   std::vector<std::thread> workers;
@@ -163,7 +164,8 @@ TEST(RunQuery, CallsThatOverlapInOneDirectoryAreServedOneAfterTheOther) {
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "* delay 3\n";
   StandardOutputCapture output;
   EXPECT_EQ(calls_not_answered_as_their_own("thread", 4, 10), 0);
-  // Processes, each with threads of its own, in the same directory.
+  // The hosts are processes, each with threads of its own, in the same
+  // directory.
   std::vector<pid_t> hosts;
   for (int h = 0; h < 3; ++h) {
     const pid_t pid = fork();

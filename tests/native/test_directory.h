@@ -1,5 +1,6 @@
-// A fresh, empty working directory for one test, and the capture of what the
-// library writes to standard output meanwhile.
+// TestDirectory makes a fresh, empty working directory for one test, and
+// StandardOutputCapture captures what the library writes to standard output
+// meanwhile.
 #ifndef TEKVO_TESTS_NATIVE_TEST_DIRECTORY_H
 #define TEKVO_TESTS_NATIVE_TEST_DIRECTORY_H
 
@@ -36,7 +37,7 @@ class StandardOutputCapture {
   std::filesystem::path file_;
 };
 
-// collect_result in the current directory, found as a call finds it.
+// Runs collect_result in the current directory, found as a call finds it.
 char* collect_result_here();
 
 }  // namespace tekvo::test

@@ -1,6 +1,7 @@
-// Texts as hex digits, so that every code unit survives a line-based file or
-// a failure message: each unit as 2 * sizeof(unit) lower-case digits, the
-// most significant first (bytes as two, UTF-16 units as four).
+// These functions write texts as hex digits, so that every code unit survives
+// a line-based file or a failure message: each unit becomes 2 * sizeof(unit)
+// lower-case digits, the most significant first (bytes two, UTF-16 units
+// four).
 #ifndef TEKVO_TESTS_SUPPORT_HEX_H
 #define TEKVO_TESTS_SUPPORT_HEX_H
 
@@ -24,8 +25,8 @@ std::string hex_of_units(std::basic_string_view<Unit> units) {
 
 inline std::string hex_of(std::string_view bytes) { return hex_of_units(bytes); }
 
-// The units that hex_of_units gave `hex` for; digits short of a whole unit at
-// the end are ignored.
+// Returns the units that hex_of_units gave `hex` for; digits short of a whole
+// unit at the end are ignored.
 template <typename Unit>
 std::basic_string<Unit> units_of_hex(std::string_view hex) {
   constexpr std::size_t kDigits = 2 * sizeof(Unit);

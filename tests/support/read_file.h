@@ -1,4 +1,4 @@
-// A whole file's bytes, for the test programs.
+// read_file gives the test programs a whole file's bytes.
 #ifndef TEKVO_TESTS_SUPPORT_READ_FILE_H
 #define TEKVO_TESTS_SUPPORT_READ_FILE_H
 
@@ -10,8 +10,8 @@
 
 namespace tekvo::test {
 
-// Every byte of the file at `path`; throws when it cannot be opened, so that
-// a missing file fails the test rather than reading as empty.
+// Returns every byte of the file at `path`; throws when it cannot be opened,
+// so that a missing file fails the test rather than reading as empty.
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream input(path, std::ios::binary);
   if (!input) throw std::runtime_error("cannot read " + path.u8string());

@@ -1,5 +1,5 @@
-// Another program started from a test or a test tool, and waited for
-// (Windows only).
+// These helpers start another program from a test or a test tool, and wait
+// for it (Windows only).
 #ifndef TEKVO_TESTS_SUPPORT_START_PROCESS_H
 #define TEKVO_TESTS_SUPPORT_START_PROCESS_H
 
@@ -9,17 +9,18 @@
 
 namespace tekvo::test {
 
-// The standard handles a started program gets; each must be inheritable.
+// StandardHandles are the standard handles a started program gets; each must
+// be inheritable.
 struct StandardHandles {
   void* input;
   void* output;
   void* error;
 };
 
-// What to start: the program, the rest of its command line after the
-// program's quoted path, and optionally its working directory (empty: this
-// process's current one), its standard handles (none: it inherits no handle
-// of this process) and CreateProcessW's creation flags.
+// A ProcessStart says what to start: the program, the rest of its command line
+// after the program's quoted path, and optionally its working directory (empty:
+// this process's current one), its standard handles (none: it inherits no
+// handle of this process) and CreateProcessW's creation flags.
 struct ProcessStart {
   std::filesystem::path program;
   std::wstring arguments;
@@ -28,11 +29,11 @@ struct ProcessStart {
   unsigned long creation_flags = 0;
 };
 
-// The exit code given for a program that could not be started.
+// wait() gives this exit code for a program that could not be started.
 inline constexpr unsigned long kNotStarted = 1000;
 
-// A started program. It runs on when the object goes: only its handle is
-// closed then.
+// A Process is a started program. It runs on when the object goes: only its
+// handle is closed then.
 class Process {
  public:
   explicit Process(const ProcessStart& start);
@@ -42,14 +43,14 @@ class Process {
 
   bool started() const { return handle_ != nullptr; }
   void* handle() const { return handle_; }
-  // Waits for its end; its exit code, or kNotStarted.
+  // Waits for its end; returns its exit code, or kNotStarted.
   unsigned long wait() const;
 
  private:
   void* handle_ = nullptr;
 };
 
-// The path of this process's own program.
+// Returns the path of this process's own program.
 std::filesystem::path this_program();
 
 }  // namespace tekvo::test

@@ -1,5 +1,6 @@
-// Every argument reaches the tool as exactly one argument, unchanged, under
-// both CommandLineToArgvW and the C runtime's own argv parsing.
+// These tests check that every argument reaches the tool as exactly one
+// argument, unchanged, under both CommandLineToArgvW and the C runtime's own
+// argv parsing.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,7 +22,8 @@ namespace {
 
 const char* const kLowPointer = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(0xFFFF));
 
-// The first export of the operation table that takes `count` arguments.
+// Returns the first export of the operation table that takes `count`
+// arguments.
 const char* export_taking(std::size_t count) {
   for (const QueryOperation& operation : kQueryOperations)
     if (operation.argument_count == count) return operation.name;
@@ -42,7 +44,7 @@ Delivered deliver(const WorkingDirectory& directory, const std::vector<const cha
   return delivered;
 }
 
-// The words after the program name, as both parsers split them.
+// Expects the words after the program name, as both parsers split them.
 void expect_arguments(const ProbeRecord& record, const std::string& operation,
                       const std::vector<std::u16string>& expected, const std::string& context) {
   ASSERT_TRUE(record.present) << context;
@@ -54,7 +56,7 @@ void expect_arguments(const ProbeRecord& record, const std::string& operation,
   }
 }
 
-// What the calling thread's code page makes of `argument`.
+// Returns what the calling thread's code page makes of `argument`.
 std::u16string thread_code_page_text(const char* argument) {
   if (reinterpret_cast<std::uintptr_t>(argument) < 0x10000) return {};
   const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, nullptr, 0);
@@ -145,7 +147,8 @@ TEST(ArgumentBytes, EveryByteValueArrivesAsTheCodePageGivesIt) {
                    {thread_code_page_text(all.c_str()), thread_code_page_text(with_blank.c_str())}, "0x01..0xFF");
 }
 
-// Random argument lists, weighted towards the characters that quoting is about.
+// Random argument lists, weighted towards the characters that quoting is
+// about, must arrive whole.
 TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
   WorkingDirectory directory;
   directory.install_probe();
@@ -170,8 +173,9 @@ TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
   }
 }
 
-// The longest command line Windows starts: the tool's full path in quotes,
-// a blank, the parameters and the terminating NUL, 32,767 characters.
+// Returns the longest single argument that fits the longest command line
+// Windows starts: the tool's full path in quotes, a blank, the parameters and
+// the terminating NUL, 32,767 characters.
 std::size_t longest_single_argument(const WorkingDirectory& directory, const std::string& operation) {
   const std::size_t path_length = (directory.path() / L"tekvo_exp_cmd.exe").wstring().size();
   return 32767 - (2 + path_length + 1) - (operation.size() + 1) - 1;

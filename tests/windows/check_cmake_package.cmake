@@ -1,9 +1,9 @@
 # Uses the CMake package of a release ZIP as a consumer does, unpacked in a
-# directory of its own and found through CMAKE_PREFIX_PATH: find_package takes
-# it only for the same major version and pointer size. The example project in
-# the ZIP, configured and built with the commands of the ZIP's README (with
-# the package's own toolchain file), runs under Wine with the package's
-# stand-in tool.
+# directory of its own and found through CMAKE_PREFIX_PATH: find_package must
+# take it only for the same major version and pointer size. The example
+# project in the ZIP is configured and built with the commands of the ZIP's
+# README (with the package's own toolchain file), and runs under Wine with the
+# package's stand-in tool.
 # Usage: cmake -DARCHIVE=<zip> -DPACKAGE=<top directory> -DVERSION=<x.y.z> -DPOINTER_SIZE=4|8
 #              -DWORK=... -DRUN=<run_in_fresh_directory.sh>
 #              -DWINEPREFIX=... -DANSWER=<regular expression of the output> -P check_cmake_package.cmake
@@ -12,8 +12,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/package_readme.cmake)
 tekvo_unpack_package(${ARCHIVE} ${WORK})
 set(root ${WORK}/${PACKAGE})
 
-# find_package requests, each from a project without languages, which is
-# given the pointer size a compiler would set: version|pointer size|found or rejected.
+# Each find_package request comes from a project without languages, which is
+# given the pointer size a compiler would set; a request reads
+# version|pointer size|found or rejected.
 math(EXPR other_pointer_size "12 - ${POINTER_SIZE}")
 set(requests
   "1|${POINTER_SIZE}|found"
@@ -46,7 +47,7 @@ foreach(request IN LISTS requests)
   message(STATUS "${case}: ${expected}")
 endforeach()
 
-# The README's commands: the package's toolchain file, and the package named
+# The README's commands use the package's toolchain file, and name the package
 # by tekvo_DLL_DIR, since that toolchain lets find_package look only under the
 # target's root.
 tekvo_run_readme_blocks(${root}/README.md ${root} output cmake-example)
@@ -56,7 +57,7 @@ if(NOT commands MATCHES " -B ([^ \n]+)")
 endif()
 set(example ${root}/${CMAKE_MATCH_1})
 
-# The program beside the DLL that its build copied there, started in a
+# The example's build copied the program beside the DLL; it is started in a
 # directory that holds the tool.
 execute_process(COMMAND ${RUN} ${WINEPREFIX} ${WORK}/run ${root}/stand-in/tekvo_exp_cmd.exe
     ${example}/query_example.exe

@@ -20,7 +20,7 @@ endif()
 
 tekvo_run_readme_blocks(${readme} ${root} output try-call build-examples run-examples
   WINE_RUN ${WINE_RUN} WINEPREFIX ${WINEPREFIX})
-# One line from each call; the C example calls the C export and its stdcall
+# Each call prints one line; the C example calls the C export and its stdcall
 # twin; the C++ one runs only with its runtime linked in.
 string(REGEX MATCHALL "[^\n]*\n" lines "${output}")
 list(LENGTH lines count)

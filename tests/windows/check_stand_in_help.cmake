@@ -1,7 +1,8 @@
-# The stand-in tool asked for its usage with --help and with -h, each time in
-# a fresh directory that holds only the tool, as a host's directory would: the
-# usage on standard output (what the tool writes and in which encoding, the
-# answers file and its directives), exit code 0, and no file written.
+# Asks the stand-in tool for its usage with --help and with -h, each time in a
+# fresh directory that holds only the tool, as a host's directory would. The
+# tool must print the usage on standard output (what the tool writes and in
+# which encoding, the answers file and its directives), exit with code 0, and
+# write no file.
 # Usage: cmake -DWINE_RUN=<cmake/wine-run.sh> -DWINEPREFIX=... -DTOOL=<tekvo_exp_cmd.exe> -DWORK=...
 #              -P check_stand_in_help.cmake
 cmake_minimum_required(VERSION 3.25)

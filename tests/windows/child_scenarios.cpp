@@ -1,6 +1,6 @@
-// Scenarios that need a host process of their own: one that has never started
-// the tool, or one whose standard output was unusable when it loaded the DLL,
-// or was closed after it.
+// These scenarios need a host process of their own: one that has never
+// started the tool, or one whose standard output was unusable when it loaded
+// the DLL, or was closed after it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -17,7 +17,7 @@
 
 namespace tekvo::test {
 
-// In wait_limit_test.cpp.
+// This scenario is defined in wait_limit_test.cpp.
 bool a_limited_call_that_waits_for_the_lock();
 
 namespace {
@@ -30,7 +30,7 @@ bool check(bool condition, const char* what) {
 
 char* call_nsrjbxx() { return call_export("get_nsrjbxx", {"a", "b"}); }
 
-// The three answer paths, each of which would write a notice or not.
+// Runs the three answer paths, each of which would write a notice or not.
 bool answers_hold_without_notices() {
   WorkingDirectory directory;
   bool ok = check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2");

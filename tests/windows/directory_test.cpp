@@ -51,7 +51,7 @@ TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
   EXPECT_EQ(take_notices(), "");
 }
 
-// A directory whose result file's path passes MAX_PATH: the file is opened
+// In a directory whose result file's path passes MAX_PATH, the file is opened
 // and deleted through the prefix that lifts the limit.
 TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
   WorkingDirectory base;

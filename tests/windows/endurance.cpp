@@ -16,13 +16,13 @@
 namespace tekvo::test {
 namespace {
 
-// Argument shapes that exercise the quoting; null stands for an absent one.
+// These argument shapes exercise the quoting; null stands for an absent one.
 // Each call numbers its arguments, so that no answer could pass for another.
 const char* const kShapes[] = {"plain", "with blank", "quo\"te", "trailing\\", "", nullptr, "tab\there", "a\\\"b c\\\\"};
 constexpr std::size_t kShapeCount = sizeof kShapes / sizeof *kShapes;
 
-// The stand-in's JSON string for `text` (its escaping, restated for the few
-// characters the shapes use).
+// Returns the stand-in's JSON string for `text` (its escaping, restated for
+// the few characters the shapes use).
 std::string json_string(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -66,8 +66,8 @@ bool call_and_check_echo(int call, void* (*find_export)(const char* name)) {
   for (std::size_t i = 0; i < operation.argument_count; ++i) {
     const char* shape = kShapes[(static_cast<std::size_t>(call) + i * 3) % kShapeCount];
     if (shape != nullptr) {
-      // Numbered in front, so that trailing backslashes stay trailing and the
-      // empty shape stays empty.
+      // The number goes in front, so that trailing backslashes stay trailing,
+      // and the empty shape stays empty.
       if (*shape != '\0') texts[i] = std::to_string(call) + shape;
       arguments[i] = texts[i].c_str();
     }

@@ -1,6 +1,6 @@
-// What the long runs share: calls through the real DLL checked against the
-// stand-in tool's echo, and what the host process holds, measured where Wine
-// reports nothing.
+// The long runs share these helpers: calls through the real DLL checked
+// against the stand-in tool's echo, and what the host process holds, measured
+// where Wine reports nothing.
 #ifndef TEKVO_TESTS_WINDOWS_ENDURANCE_H
 #define TEKVO_TESTS_WINDOWS_ENDURANCE_H
 
@@ -17,21 +17,21 @@ struct ProcessUsage {
   long free_tls_slots = 0;
 };
 
-// The host process's open handles, committed private memory and free TLS
-// slots.
+// Measures the host process's open handles, committed private memory and
+// free TLS slots.
 ProcessUsage measure_process();
 
-// How far a run may move the usage after its warm-up: handles by as many
-// either way (lazily made objects of the system's own come and go), private
-// bytes and TLS slots taken up to as many.
+// UsageBounds tells how far a run may move the usage after its warm-up:
+// handles by as many either way (lazily made objects of the system's own come
+// and go), private bytes and TLS slots taken up to as many.
 struct UsageBounds {
   long handles;
   long long private_bytes;
   long tls_slots;
 };
 
-// Prints the usage after the warm-up and at the end against `bounds`; true
-// when it could be measured and stayed within them.
+// Prints the usage after the warm-up and at the end against `bounds`; returns
+// true when it could be measured and stayed within them.
 bool usage_within(const ProcessUsage& after_warm_up, const ProcessUsage& at_end, const UsageBounds& bounds);
 
 }  // namespace tekvo::test

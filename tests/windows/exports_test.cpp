@@ -1,5 +1,5 @@
-// The boundary a host links against: names, ordinals, calling convention and
-// the operation word each export hands to the tool.
+// These tests check the boundary a host links against: names, ordinals,
+// calling convention and the operation word each export hands to the tool.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -17,8 +17,9 @@
 namespace tekvo::test {
 namespace {
 
-// The ten at ordinals 1 to 10, their stdcall twins at 11 to 20 in the same
-// order, the wait limit and its twin at 21 and 22, and nothing after them.
+// The ten stand at ordinals 1 to 10, their stdcall twins at 11 to 20 in the
+// same order, the wait limit and its twin at 21 and 22, and nothing after
+// them.
 TEST(Exports, NamesAndOrdinalsAgreeForAllTwentyTwo) {
   const auto by_ordinal = [](unsigned ordinal) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(ordinal)));

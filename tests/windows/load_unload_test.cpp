@@ -1,11 +1,11 @@
-// Loading and unloading without end, as plug-in hosts and scripting runtimes
-// use a DLL: 10,000 LoadLibrary/FreeLibrary cycles from one host process,
-// every tenth with one call through an export and the block freed. Every
-// answer must be the stand-in tool's exact echo, and after a warm-up the
-// cycles may leave behind at most 64 KB of private memory and 2 handles in
-// all, and not one TLS slot: a runtime that sets up state at each load and
-// never gives it back shows here long before a host runs out.
-// A plain program: it prints what failed and returns non-zero.
+// This test loads and unloads the DLL without end, as plug-in hosts and
+// scripting runtimes use a DLL: 10,000 LoadLibrary/FreeLibrary cycles from one
+// host process, every tenth with one call through an export and the block
+// freed. Every answer must be the stand-in tool's exact echo, and after a
+// warm-up the cycles may leave behind at most 64 KB of private memory and 2
+// handles in all, and not one TLS slot: a runtime that sets up state at each
+// load and never gives it back shows here long before a host runs out. It is a
+// plain program: it prints what failed and returns non-zero.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

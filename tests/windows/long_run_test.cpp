@@ -1,9 +1,9 @@
-// The long run: 5,000 consecutive calls through the real DLL, cycling through
-// all ten exports against the stand-in tool. Every answer must be the tool's
-// exact echo, and after a warm-up the process's handle count, private bytes
-// and free TLS slots must stay flat: a handle or a block lost per call would
-// show here.
-// A plain program: it prints what failed and returns non-zero.
+// The long run makes 5,000 consecutive calls through the real DLL, cycling
+// through all ten exports against the stand-in tool. Every answer must be the
+// tool's exact echo, and after a warm-up the process's handle count, private
+// bytes and free TLS slots must stay flat: a handle or a block lost per call
+// would show here. It is a plain program: it prints what failed and returns
+// non-zero.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -19,10 +19,10 @@ namespace {
 
 constexpr int kCalls = 5000;
 constexpr int kWarmUpCalls = 50;
-// The bounds: the handle count may drift by a few through lazily created
-// objects of the system's own. Private bytes may grow a little by heap
-// fragmentation, but an answer block (about 100 bytes) lost per call would add
-// about half a MiB over the run; under Wine the change measures 0.
+// The handle count may drift by a few through lazily created objects of the
+// system's own. Private bytes may grow a little by heap fragmentation, but an
+// answer block (about 100 bytes) lost per call would add about half a MiB over
+// the run; under Wine the change measures 0.
 constexpr long kHandleDrift = 5;
 constexpr long long kPrivateBytesGrowth = 256 * 1024;
 

@@ -1,5 +1,5 @@
-// The Windows test program: the real DLL, loaded by a real host, under Wine.
-// Run as `--child SCENARIO` it is a fresh host process for one scenario.
+// The Windows test program tests the real DLL, loaded by a real host, under
+// Wine. Run as `--child SCENARIO` it is a fresh host process for one scenario.
 #include <gtest/gtest.h>
 
 #include <string>

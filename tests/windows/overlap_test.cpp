@@ -1,8 +1,8 @@
-// Calls that overlap, through the real DLL: threads of one host and hosts in
-// one working directory must each get their own answers, hosts in different
-// directories must not wait for each other, and a call whose thread or
-// process was ended while it ran must not keep the next call from its answer.
-// The token tool (token_tool.cpp) answers each call with its own token.
+// These tests make calls that overlap, through the real DLL: threads of one
+// host and hosts in one working directory must each get their own answers,
+// hosts in different directories must not wait for each other, and a call whose
+// thread or process was ended while it ran must not keep the next call from its
+// answer. The token tool (token_tool.cpp) answers each call with its own token.
 //
 // Run as `--host key=value ...` the program is one of several hosts in the
 // current directory (see HostOptions); the tests start those hosts.
@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One call whose tool answers `token` after `delay_ms`; with `running_event`,
-// the tool sets that event once it runs.
+// Makes one call whose tool answers `token` after `delay_ms`; with
+// `running_event`, the tool sets that event once it runs.
 std::string token_call(const std::string& token, int delay_ms, const std::string& running_event = "") {
   const std::string delay = std::to_string(delay_ms);
   char* answer = running_event.empty()
@@ -47,7 +47,8 @@ struct CallResults {
   long long longest_ms = 0;
 };
 
-// `threads` threads, `calls` calls each, every one with a token of its own.
+// Runs `threads` threads that make `calls` calls each, every one with a token
+// of its own.
 CallResults run_threads(int threads, int calls, int delay_ms, const std::string& tag) {
   std::vector<CallResults> results(static_cast<std::size_t>(threads));
   std::vector<std::thread> workers;
@@ -57,7 +58,8 @@ CallResults run_threads(int threads, int calls, int delay_ms, const std::string&
       for (int c = 0; c < calls; ++c) {
         const std::string token = tag + "-" + std::to_string(t) + "-" + std::to_string(c);
         const auto start = std::chrono::steady_clock::now();
-        // A few milliseconds more or less, so that the calls interleave.
+        // Each tool takes a few milliseconds more or less, so that the calls
+        // interleave.
         const std::string answer = token_call(token, delay_ms + (t * 7 + c) % 4);
         const auto took = std::chrono::steady_clock::now() - start;
         mine.longest_ms =
@@ -78,10 +80,10 @@ CallResults run_threads(int threads, int calls, int delay_ms, const std::string&
   return all;
 }
 
-// A host's options, as `--host key=value ...`: threads, calls, delay (ms),
-// tag (of the tokens), report (the file the results go to), and optionally
-// ready and go (named events: the host sets ready once it has loaded the DLL
-// and starts its calls when go is set).
+// HostOptions holds a host's options, given as `--host key=value ...`: threads,
+// calls, delay (ms), tag (of the tokens), report (the file the results go to),
+// and optionally ready and go (named events: the host sets ready once it has
+// loaded the DLL and starts its calls when go is set).
 using HostOptions = std::map<std::string, std::string>;
 
 int run_host(const HostOptions& options) {
@@ -103,7 +105,8 @@ std::string unique_event_name(const std::string& what) {
   return "tekvo_test_" + what + "_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
 }
 
-// `--host` and the options, the report file among them, as main reads them.
+// Returns `--host` and the options, the report file among them, as main reads
+// them.
 std::wstring host_arguments(HostOptions options, const fs::path& report) {
   options["report"] = report.string();
   std::wstring arguments = L"--host";
@@ -112,7 +115,7 @@ std::wstring host_arguments(HostOptions options, const fs::path& report) {
   return arguments;
 }
 
-// A host process of this program in `directory`.
+// A Host is a host process of this program in `directory`.
 class Host {
  public:
   Host(const fs::path& directory, const HostOptions& options)
@@ -153,8 +156,8 @@ class Event {
   HANDLE handle_;
 };
 
-// Two hosts, each making one call of `delay_ms` once both are ready; returns
-// how long each call took.
+// Starts two hosts, each making one call of `delay_ms` once both are ready;
+// returns how long each call took.
 std::vector<long long> pair_of_calls(const fs::path& first, const fs::path& second, int delay_ms) {
   const Event ready(unique_event_name("ready"), false);
   const Event go(unique_event_name("go"), true);
@@ -184,7 +187,7 @@ void remove_late_answer(const WorkingDirectory& directory) {
   DeleteFileW((directory.path() / L"data" / L"temp.log").c_str());
 }
 
-// A thread whose call runs a long tool that sets the event named by `event`.
+// Runs, as a thread, a call whose long tool sets the event named by `event`.
 DWORD WINAPI call_to_be_ended(void* event) {
   token_call("ended", 1500, *static_cast<const std::string*>(event));
   return 0;
@@ -267,7 +270,8 @@ TEST(Overlap, EveryHostInOneDirectoryGetsItsOwnAnswers) {
 TEST(Overlap, HostsInOneDirectoryWaitForEachOtherHoweverTheyNameIt) {
   WorkingDirectory directory(u"_Named");
   directory.install_token_tool();
-  // The same directory in other letters' case, and with a "." at its end.
+  // This names the same directory in other letters' case, and with a "." at
+  // its end.
   std::wstring other = directory.path().wstring();
   std::transform(other.begin(), other.end(), other.begin(), [](wchar_t c) { return std::towupper(c); });
   const std::vector<long long> took = pair_of_calls(directory.path(), fs::path(other + L"\\."), 1000);
@@ -304,7 +308,8 @@ TEST(Overlap, ACallWhoseProcessWasEndedLeavesTheDirectoryToTheNextHost) {
   WorkingDirectory directory;
   directory.install_token_tool();
   const Event running(unique_event_name("running"), true);
-  // A host whose one call runs its tool with `running`, ended then.
+  // This host's one call runs its tool with `running`, and the host is ended
+  // then.
   const Process host({this_program(),
                       L"--call ended 1500 " + std::wstring(running.name().begin(), running.name().end()),
                       directory.path()});
@@ -331,7 +336,8 @@ int main(int argc, char** argv) {
     }
     return run_host(options);
   }
-  // One call that is cut off while its tool runs: TOKEN DELAY_MS RUNNING_EVENT.
+  // With `--call TOKEN DELAY_MS RUNNING_EVENT`, the program makes one call
+  // that is cut off while its tool runs.
   if (argc == 5 && std::string(argv[1]) == "--call") {
     load_library_capturing_notices();
     token_call(argv[2], std::stoi(argv[3]), argv[4]);

@@ -1,7 +1,7 @@
-# The commands of a release package's README.md, run as an integrator runs
-# them: from the unpacked folder, as written. The README fences each block of
-# commands that a test runs as "```sh NAME", so that the tests take the very
-# lines a reader copies.
+# These functions run the commands of a release package's README.md as an
+# integrator runs them: from the unpacked folder, as written. The README fences
+# each block of commands that a test runs as "```sh NAME", so that the tests
+# take the very lines a reader copies.
 
 # Unpacks ARCHIVE into WORK, emptied first.
 function(tekvo_unpack_package archive work)

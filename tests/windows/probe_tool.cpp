@@ -1,9 +1,9 @@
-// A test-only export tool. Copied into a test's working directory as
-// tekvo_exp_cmd.exe, it records what it received from the library and then
-// plays the part the test's script gives it.
+// The probe is a test-only export tool. Copied into a test's working
+// directory as tekvo_exp_cmd.exe, it records what it received from the
+// library and then plays the part the test's script gives it.
 //
-// Record (probe_record.txt, one "key value" line each; texts as hex of their
-// UTF-16 code units, so that every character survives):
+// The record (probe_record.txt) holds one "key value" line each, with texts
+// as hex of their UTF-16 code units, so that every character survives:
 //   command_line HEX       GetCommandLineW(), as Windows handed it over
 //   shell_argument HEX     each of CommandLineToArgvW's words, in order
 //   crt_argument HEX       each of the C runtime's argv words, in order
@@ -12,7 +12,8 @@
 //   priority_class N       its own priority class, once the library has lowered it
 //   process_id N           its process id, for a test that it was ended
 //
-// Script (probe_script.txt, optional, one command per line, run in order):
+// The script (probe_script.txt) is optional; it holds one command per line,
+// run in order:
 //   delay_ms N       sleep N milliseconds
 //   write_hex HEX    write these bytes as data\temp.log
 //   exit N           end with exit code N
@@ -122,7 +123,8 @@ int run_script() {
     } else if (command == "hold") {
       start_holder();
     } else if (command == "crash") {
-      // No error dialog: the crash is the test, not a fault to report.
+      // Windows shows no error dialog, since the crash is the test, not a
+      // fault to report.
       SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
       *static_cast<volatile int*>(nullptr) = 0;
     } else {

@@ -1,5 +1,5 @@
-// How the tool is started and waited for, what the call does to the host's
-// priorities, and how the tool's own failures come back.
+// These tests check how the tool is started and waited for, what the call
+// does to the host's priorities, and how the tool's own failures come back.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -52,7 +52,7 @@ struct ToolOutcome {
 
 class ToolOutcomes : public testing::TestWithParam<ToolOutcome> {};
 
-// Only the result file decides: the tool's exit code and its way of ending
+// Only the result file decides; the tool's exit code and its way of ending
 // are not looked at.
 TEST_P(ToolOutcomes, OnlyTheResultFileDecides) {
   const ToolOutcome& c = GetParam();

@@ -1,7 +1,7 @@
-// tekvo_query.exe, the command-line host: its calls against the stand-in tool,
-// with and without a wait limit, --check over working directories set up
-// right and wrong, and --explain over the result-file cases that the DLL's
-// own tests use.
+// These tests run tekvo_query.exe, the command-line host: its calls against
+// the stand-in tool, with and without a wait limit, --check over working
+// directories set up right and wrong, and --explain over the result-file
+// cases that the DLL's own tests use.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -41,10 +41,10 @@ HANDLE inheritable_file(const fs::path& path) {
   return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
 }
 
-// Where the host's standard output goes.
+// OutputTo tells where the host's standard output goes.
 enum class OutputTo { file, pipe };
 
-// The files the runs below leave in the working directory.
+// The runs below leave these files in the working directory.
 const wchar_t* const kHostOutputFile = L"host_output.txt";
 const wchar_t* const kHostErrorsFile = L"host_errors.txt";
 
@@ -71,7 +71,8 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
   CloseHandle(handles.error);
   HostRun run;
   if (output_reader != nullptr) {
-    // Read while it runs, so that a full pipe never holds it up.
+    // The pipe is read while the host runs, so that a full pipe never holds
+    // it up.
     char buffer[4096];
     DWORD read = 0;
     while (ReadFile(output_reader, buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices"};
 
-// The mark --check gave each point, in the order of its lines.
+// Returns the mark --check gave each point, in the order of its lines.
 std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
   std::vector<std::pair<std::string, std::string>> marks;
   std::istringstream lines(output);
@@ -190,10 +191,11 @@ std::vector<std::pair<std::string, std::string>> marks_of(const std::string& out
   return marks;
 }
 
-// Every name and size under the directory but the host's own output files:
-// what --check must leave as it was. When not `whole`, only the names at its
-// top and all of data\: in a Windows folder, whose thousands of files Wine
-// takes long to list, that holds everything --check could make or change.
+// Returns every name and size under the directory but the host's own output
+// files, which --check must leave as they were. When not `whole`, it returns
+// only the names at its top and all of data\: in a Windows folder, whose
+// thousands of files Wine takes long to list, that holds everything --check
+// could make or change.
 std::set<std::wstring> tree_of(const fs::path& directory, bool whole = true) {
   std::set<std::wstring> tree;
   for (auto entry = fs::recursive_directory_iterator(directory); entry != fs::recursive_directory_iterator();
@@ -210,7 +212,7 @@ std::set<std::wstring> tree_of(const fs::path& directory, bool whole = true) {
 std::string bitness() { return sizeof(void*) == 8 ? "64-bit" : "32-bit"; }
 std::string other_bitness() { return sizeof(void*) == 8 ? "32-bit" : "64-bit"; }
 
-// The headers of a DLL for the other processor than this build's, and
+// Returns the headers of a DLL for the other processor than this build's, and
 // nothing else: a DLL of the other bitness, as far as a look at it tells.
 std::string dll_headers_of_the_other_bitness() {
   std::string bytes(512, '\0');
@@ -229,9 +231,9 @@ std::string dll_headers_of_the_other_bitness() {
 
 void write_file(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// A path as --check prints it into a file: in the ANSI code page, with '?'
-// for each character that has no counterpart there (a build tree may lie in
-// a folder with a Chinese name).
+// Returns a path as --check prints it into a file: in the ANSI code page, with
+// '?' for each character that has no counterpart there (a build tree may lie
+// in a folder with a Chinese name).
 std::string as_printed(const fs::path& path) {
   const std::wstring text = path.wstring();
   const int length = static_cast<int>(text.size());
@@ -251,8 +253,8 @@ std::wstring environment_variable(const wchar_t* name) {
   return value;
 }
 
-// C:\Program Files: the 64-bit one on 64-bit Windows, the only one on 32-bit
-// Windows.
+// Returns C:\Program Files: the 64-bit one on 64-bit Windows, the only one on
+// 32-bit Windows.
 fs::path program_files() {
   const std::wstring w6432 = environment_variable(L"ProgramW6432");
   return w6432.empty() ? environment_variable(L"ProgramFiles") : w6432;
@@ -275,8 +277,8 @@ fs::path windows_path(Ask ask) {
   return std::wstring(path, ask(path, MAX_PATH));
 }
 
-// Where --check runs. In a Windows folder itself, what the case arranges
-// does not lie there.
+// RunIn tells where --check runs. In a Windows folder itself, what the case
+// arranges does not lie there.
 enum class RunIn {
   fresh_directory,                        // a fresh directory in the temporary folder
   under_program_files,                    // a fresh directory in C:\PROGRAM FILES, spelt in capitals
@@ -296,7 +298,8 @@ struct SetupCase {
   RunIn run_in = RunIn::fresh_directory;
 };
 
-// A folder made for one run and removed at its end with what it holds.
+// A RunFolder is a folder made for one run and removed at its end with what it
+// holds.
 class RunFolder {
  public:
   explicit RunFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
@@ -361,7 +364,7 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
 const std::string kEveryCallAnswersCannotOpen = "every call answers {\"code\": \"-2\"}";
 const std::string kGuiHostsNotices =
     "; a GUI host has no console: its notices go nowhere unless its standard output is redirected";
-// What --check says of the tool that is missing from a Windows folder.
+// This is what --check says of the tool that is missing from a Windows folder.
 const std::string kNoToolInAWindowsFolder = ".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen +
                                             ". Let the host run in the tool's directory instead (see the directory "
                                             "line).";
@@ -382,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tool"},
                   {".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen, "1 problem found"}},
         // Run from the package, which has the stand-in in a folder stand-in
-        // beside tekvo_query.exe, --check offers it for a trial call.
+        // beside tekvo_query.exe, --check offers the stand-in for a trial
+        // call.
         SetupCase{"no_tool_but_the_packages_stand_in",
                   [](const WorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
@@ -405,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {"tool"},
                   {"tekvo_exp_cmd.exe is not a Windows program: its start fails and " + kEveryCallAnswersCannotOpen}},
-        // It is made for the probe and removed again.
+        // data\ is made for the probe and removed again.
         SetupCase{"no_data_directory",
                   [](const WorkingDirectory& d) { d.install_stand_in(); },
                   {},
@@ -556,8 +560,8 @@ struct ConsoleCase {
 
 void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
 
-// The characters of the screen buffer, row after row, up to the cursor's row;
-// a line longer than a row goes on in the next one.
+// Returns the characters of the screen buffer, row after row, up to the
+// cursor's row; a line longer than a row goes on in the next one.
 std::wstring screen_text(HANDLE screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(screen, &info)) return L"(no screen buffer)";
@@ -618,7 +622,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --explain ----------------------------------------------------------------
 
-// The values of the output's lines that start with `name`, in their order.
+// Returns the values of the output's lines that start with `name`, in their
+// order.
 std::vector<std::string> fields(const std::string& output, const std::string& name) {
   std::vector<std::string> values;
   std::istringstream lines(output);
@@ -632,22 +637,22 @@ std::vector<std::string> fields(const std::string& output, const std::string& na
   return values;
 }
 
-// The value of the output's first line that starts with `name`.
+// Returns the value of the output's first line that starts with `name`.
 std::string field(const std::string& output, const std::string& name) {
   const std::vector<std::string> values = fields(output, name);
   return values.empty() ? "(no " + name + " line)" : values.front();
 }
 
-// The bytes that shown bytes stand for, read back by the stand-in tool's
-// answers file, whose BYTES they are written as.
+// Returns the bytes that shown bytes stand for, read back by the stand-in
+// tool's answers file, whose BYTES they are written as.
 std::string bytes_shown(const std::string& shown) {
   const stand_in::ParsedAnswers parsed = stand_in::parse_answers_file("get_nsrjbxx answer " + shown + "\n");
   if (!parsed.ok()) return "(not BYTES: " + parsed.fault + ")";
   return parsed.answers.reply_for("get_nsrjbxx").result_file.value_or("(no bytes)");
 }
 
-// What the "answer" line says of a case: the answer line and its size, or
-// the status text a call returns.
+// Returns what the "answer" line says of a case: the answer line and its
+// size, or the status text a call returns.
 std::string explained_answer(const ResultFileCase& c) {
   if (c.reading && c.reading->answer_line != 0) {
     const std::size_t size = c.reading->answer_size;
@@ -658,8 +663,9 @@ std::string explained_answer(const ResultFileCase& c) {
   return "none: a call returns the status text " + c.block.substr(0, c.block.size() - 1);
 }
 
-// What the "why" line says of a case, in part: where and why the reading
-// ended, by the report's kind, line and offset, unless the case says more.
+// Returns part of what the "why" line says of a case: where and why the
+// reading ended, by the report's kind, line and offset, unless the case says
+// more.
 std::string explained_why(const ResultFileCase& c) {
   if (c.explained_why != nullptr) return c.explained_why;
   if (!c.reading) return "(no report in the table)";

@@ -1,17 +1,18 @@
-# The release pieces under Wine.
+# These tests run the release pieces under Wine.
 add_executable(stand_in_answers_test stand_in_answers_test.cpp)
 target_link_libraries(stand_in_answers_test PRIVATE tekvo_DLL tekvo_windows_test_support GTest::gtest_main)
 add_dependencies(stand_in_answers_test tekvo_exp_cmd)
 add_test(NAME stand_in_answers COMMAND stand_in_answers_test)
 set_tests_properties(stand_in_answers PROPERTIES FIXTURES_REQUIRED wine)
-# The stand-in's usage, asked for in a directory of its own.
+# This test asks for the stand-in's usage in a directory of its own.
 add_test(NAME stand_in_help
   COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
           -DTOOL=$<TARGET_FILE:tekvo_exp_cmd> -DWORK=${CMAKE_CURRENT_BINARY_DIR}/stand_in_help.work
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_stand_in_help.cmake)
 set_tests_properties(stand_in_help PROPERTIES FIXTURES_REQUIRED wine)
 
-# The version resource, read back from the DLL beside the test program.
+# This test reads the version resource back from the DLL beside the test
+# program.
 add_executable(version_resource_test version_resource_test.cpp)
 target_link_libraries(version_resource_test PRIVATE version GTest::gtest_main)
 target_compile_definitions(version_resource_test PRIVATE
@@ -21,10 +22,10 @@ add_dependencies(version_resource_test tekvo_DLL)
 add_test(NAME version_resource COMMAND version_resource_test)
 set_tests_properties(version_resource PROPERTIES FIXTURES_REQUIRED wine)
 
-# The C example linked against each import library, and, in the GCC builds,
-# the MSVC one with lld too (the clang build links with lld throughout); each
-# run as a host runs it, printing the stand-in tool's answer.
-# Once through the C export and once through its stdcall twin.
+# The C example is linked against each import library, and, in the GCC
+# builds, against the MSVC one with lld too (the clang build links with lld
+# throughout); each is run as a host runs it and prints the stand-in tool's
+# answer, once through the C export and once through its stdcall twin.
 set(query_example_line "{\"operation\": \"get_nsrjbxx\", \"arguments\": \\[\"91110000600037341L\", \"2026\"\\]}\r?\n")
 set(query_example_answer "^${query_example_line}${query_example_line}$")
 find_program(TEKVO_LLD NAMES ld.lld-14 ld.lld)
@@ -52,10 +53,10 @@ foreach(link IN LISTS query_example_links)
     PASS_REGULAR_EXPRESSION "${query_example_answer}")
 endforeach()
 
-# The release ZIP and its debug files, made from the install rules as
-# scripts/package.sh makes them; the CMake package in that ZIP, used by its
-# example project built as the ZIP's README says and run as a host runs it;
-# and the README's other commands, run as written.
+# These tests make the release ZIP and its debug files from the install rules
+# as scripts/package.sh makes them; use the CMake package in that ZIP through
+# its example project, built as the ZIP's README says and run as a host runs
+# it; and run the README's other commands as written.
 set(release_package_directory ${CMAKE_CURRENT_BINARY_DIR}/release_package.work)
 add_test(NAME release_package
   COMMAND ${CMAKE_COMMAND} -DPACKAGE_SCRIPT=${CMAKE_BINARY_DIR}/tekvo_package.cmake

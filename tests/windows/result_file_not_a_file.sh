@@ -12,7 +12,8 @@ mkdir -p "$directory/data"
 mkfifo "$directory/data/temp.log"
 cd "$directory"
 answer=$(timeout 60 "$run" "$prefix" "$host" get_nsrjbxx_ukey x | od -An -tx1 | tr -d ' \n')
-# The notice 文件打开失败！ in GBK with CR LF, then {"code": "-2"} and CR LF.
+# The host must print the notice 文件打开失败！ in GBK with CR LF, then
+# {"code": "-2"} and CR LF.
 expected=cec4bcfeb4f2bfaacaa7b0dca3a10d0a7b22636f6465223a20222d32227d0d0a
 if [ "$answer" != "$expected" ]; then
   echo "the call answered (hex) $answer, not $expected" >&2

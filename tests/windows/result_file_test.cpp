@@ -1,5 +1,6 @@
-// The result file through the real DLL and its Windows file layer: the bytes
-// of every returned block, the notice bytes, and what becomes of the file.
+// These tests read the result file through the real DLL and its Windows file
+// layer: the bytes of every returned block, the notice bytes, and what
+// becomes of the file.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -16,7 +17,8 @@
 namespace tekvo::test {
 namespace {
 
-// No tool in the directory: the start fails and only the file decides.
+// Calls with no tool in the directory, so that the start fails and only the
+// file decides.
 char* call_without_tool() { return call_export("get_nsrjbxx_ukey", {"x"}); }
 
 class ResultFile : public testing::TestWithParam<ResultFileCase> {};

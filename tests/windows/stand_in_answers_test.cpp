@@ -1,5 +1,5 @@
-// Scripted answers of the stand-in tool, through the real DLL: what the
-// library makes of each kind of reply a tool can give.
+// These tests script the stand-in tool's answers, through the real DLL, to
+// show what the library makes of each kind of reply a tool can give.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -16,14 +16,15 @@
 namespace tekvo::test {
 namespace {
 
-// A fresh working directory holding the stand-in tool and an answers file.
+// ScriptedTool makes a fresh working directory holding the stand-in tool and
+// an answers file.
 class ScriptedTool : public testing::Test {
  protected:
   ScriptedTool() { directory_.install_stand_in(); }
 
   void script(const std::string& answers) const { directory_.write_answers_file(answers); }
 
-  // The answer of get_nsrjbxx, released as a host must.
+  // Returns the answer of get_nsrjbxx, released as a host must release it.
   static std::string query() { return take_answer(get_nsrjbxx("91110000600037341L", "2026")); }
 
   WorkingDirectory directory_;

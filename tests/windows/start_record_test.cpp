@@ -1,6 +1,7 @@
-// The record the export tool is started with, field by field: what a failed
-// start shows and where the tool runs depend on it, and no test of a whole
-// call can see a message box or a security prompt that the shell would show.
+// This test checks the record the export tool is started with, field by
+// field, since what a failed start shows and where the tool runs depend on
+// it, and no test of a whole call can see a message box or a security prompt
+// that the shell would show.
 #include <gtest/gtest.h>
 
 #include <cstring>

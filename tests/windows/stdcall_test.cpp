@@ -1,6 +1,7 @@
-// The stdcall twins as a host that can call only stdcall functions meets
-// them: each removes its own arguments, also when called from a stack that is
-// only 4-byte aligned, as some hosts leave it, and answers as its C export.
+// These tests call the stdcall twins as a host that can call only stdcall
+// functions meets them: each must remove its own arguments, also when called
+// from a stack that is only 4-byte aligned, as some hosts leave it, and answer
+// as its C export.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -73,7 +74,7 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
         << twin_name(operation) << " does not remove its " << operation.argument_count << " arguments";
     EXPECT_EQ(take_answer(answer), expected) << twin_name(operation);
 #else
-    // One calling convention: the twin is the same code.
+    // With one calling convention, the twin is the same code.
     EXPECT_EQ(twin, export_address(operation.name)) << twin_name(operation);
     EXPECT_EQ(take_answer(call_operation(operation, twin, arguments, operation.argument_count)), expected);
 #endif

@@ -1,5 +1,5 @@
-// A test-only export tool for calls that overlap. Copied into a working
-// directory as tekvo_exp_cmd.exe, it is started as
+// The token tool is a test-only export tool for calls that overlap. Copied
+// into a working directory as tekvo_exp_cmd.exe, it is started as
 //   tekvo_exp_cmd OPERATION TOKEN DELAY_MS [EVENT]
 // sets the named event EVENT once it runs (so that a test knows a call is
 // under way), waits DELAY_MS milliseconds, then writes TOKEN and CR LF as

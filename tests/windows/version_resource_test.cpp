@@ -1,4 +1,5 @@
-// The DLL's version resource, read back as an installer or Explorer reads it.
+// This test reads the DLL's version resource back as an installer or Explorer
+// reads it.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -39,7 +40,8 @@ class VersionResource : public testing::Test {
   std::vector<unsigned char> block_;
 };
 
-// A fixed version's four numbers as Explorer and installers show them.
+// Returns a fixed version's four numbers as Explorer and installers show
+// them.
 std::wstring shown_version(DWORD most_significant, DWORD least_significant) {
   return std::to_wstring(HIWORD(most_significant)) + L"." + std::to_wstring(LOWORD(most_significant)) + L"." +
          std::to_wstring(HIWORD(least_significant)) + L"." + std::to_wstring(LOWORD(least_significant));

@@ -1,6 +1,6 @@
-// A wait that a host bounds with tekvo_set_wait_limit: a call waits at most
-// the limit in all, for its directory's lock and for its tool, then ends the
-// tool, leaves no result file and answers {"code": "-4"} with its notice;
+// These tests bound a host's wait with tekvo_set_wait_limit: a call waits at
+// most the limit in all, for its directory's lock and for its tool, then ends
+// the tool, leaves no result file and answers {"code": "-4"} with its notice;
 // without a limit, and within it, calls answer as they always have.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -64,8 +64,8 @@ class WaitLimited : public testing::Test {
   WorkingDirectory directory_;
 };
 
-// A tool that never ends, and one that writes its answer and then never ends:
-// each is ended after the limit, and what it wrote reaches no call.
+// A tool that never ends, and one that writes its answer and then never ends,
+// are each ended after the limit, and what they wrote reaches no call.
 TEST_F(WaitLimited, AToolThatDoesNotEndIsEndedAfterTheLimitAndLeavesNoAnswer) {
   const WaitLimit limit(500);
   for (const std::string& script :
@@ -105,9 +105,9 @@ TEST_F(WaitLimited, NoLimitAfterALimitWaitsAsLongAsTheToolRuns) {
   EXPECT_EQ(take_notices(), "");
 }
 
-// A second host in the same directory, with a limit, while this host's call
-// (without one) runs its tool for 4 s: the second gives up after its limit
-// without starting anything, and this host gets its own answer.
+// A second host in the same directory, with a limit, calls while this host's
+// call (without one) runs its tool for 4 s: the second gives up after its
+// limit without starting anything, and this host gets its own answer.
 TEST_F(WaitLimited, AHostThatDoesNotGetTheLockInTimeStartsNothing) {
   directory_.write_probe_script("delay_ms 4000\nwrite_hex " + hex_of("the first host's answer\r\n"));
   std::string first;
@@ -123,8 +123,8 @@ TEST_F(WaitLimited, AHostThatDoesNotGetTheLockInTimeStartsNothing) {
 
 }  // namespace
 
-// The child's side of the last test: in the directory of its parent, whose
-// call holds the lock.
+// This is the child's side of the last test: it calls in the directory of its
+// parent, whose call holds the lock.
 bool a_limited_call_that_waits_for_the_lock() {
   load_library_capturing_notices();
   set_wait_limit(500);

@@ -33,9 +33,9 @@ fs::path temporary_folder() {
   return temporary;
 }
 
-// A path in `parent` (the temporary folder when empty) that nothing holds
-// yet; Wine reuses process ids, and an earlier run may have left a directory
-// behind.
+// Returns a path in `parent` (the temporary folder when empty) that nothing
+// holds yet; Wine reuses process ids, and an earlier run may have left a
+// directory behind.
 fs::path unique_temporary_path(const std::u16string& suffix, const fs::path& parent = {}) {
   static unsigned counter = 0;
   const fs::path folder = parent.empty() ? temporary_folder() : parent;

@@ -1,7 +1,7 @@
-// What the Windows test program needs around the real DLL: the DLL loaded with
-// standard output captured, the exports called by name, the returned blocks
-// checked and freed, working directories with a tool in them, and the probe
-// tool's record.
+// These helpers give the Windows test program what it needs around the real
+// DLL: the DLL loaded with standard output captured, the exports called by
+// name, the returned blocks checked and freed, working directories with a
+// tool in them, and the probe tool's record.
 #ifndef TEKVO_TESTS_WINDOWS_WINDOWS_TEST_SUPPORT_H
 #define TEKVO_TESTS_WINDOWS_WINDOWS_TEST_SUPPORT_H
 
@@ -15,8 +15,8 @@
 
 namespace tekvo::test {
 
-// The exports as a host sees them: each operation of the table with its
-// ordinal, which the .def file gives from 1 in alphabetical order of the
+// An ExportRow is an export as a host sees it: each operation of the table with
+// its ordinal, which the .def file gives from 1 in alphabetical order of the
 // names; the rows come in that order.
 struct ExportRow : QueryOperation {
   unsigned ordinal;
@@ -24,7 +24,7 @@ struct ExportRow : QueryOperation {
 const std::vector<ExportRow>& export_rows();
 const ExportRow& export_row(const std::string& name);
 
-// The directory of the test program, the DLL and the tools.
+// Returns the directory of the test program, the DLL and the tools.
 std::filesystem::path binary_directory();
 
 // Loads tekvo_DLL.dll while the process's standard output handle is
@@ -35,7 +35,8 @@ void load_library_capturing_notices();
 void* library_handle();
 void* export_address(const char* name);
 
-// Everything the library has written to standard output since the last take.
+// Returns everything the library has written to standard output since the
+// last take.
 std::string take_notices();
 
 // Calls the named export; `arguments` has exactly its argument count.
@@ -44,10 +45,11 @@ char* call_export(const std::string& name, const std::vector<const char*>& argum
 // Checks that `block` is a block of the process heap of at least `size` bytes,
 // returns its first `size` bytes and frees it as a host does.
 std::string take_block(char* block, std::size_t size);
-// The same for a block whose size the text decides: the text up to its NUL.
+// Does the same for a block whose size the text decides: it returns the text
+// up to its NUL.
 std::string take_answer(char* block);
 
-// What the probe tool recorded of its start.
+// A ProbeRecord holds what the probe tool recorded of its start.
 struct ProbeRecord {
   bool present = false;
   std::u16string command_line;
@@ -59,8 +61,8 @@ struct ProbeRecord {
   unsigned long process_id = 0;
 };
 
-// A fresh directory, made the current one for the lifetime of the object: in
-// the temporary folder, or in `parent`.
+// A WorkingDirectory is a fresh directory, made the current one for the
+// lifetime of the object: in the temporary folder, or in `parent`.
 class WorkingDirectory {
  public:
   explicit WorkingDirectory(const std::u16string& name_suffix = u"", const std::filesystem::path& parent = {});
@@ -69,7 +71,8 @@ class WorkingDirectory {
   WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The program of that name beside the test program, as tekvo_exp_cmd.exe.
+  // Copies the program of that name beside the test program in as
+  // tekvo_exp_cmd.exe.
   void install_tool(const wchar_t* program) const;
   void install_probe() const { install_tool(L"tekvo_probe_tool.exe"); }
   void install_stand_in() const { install_tool(L"tekvo_exp_cmd.exe"); }
@@ -85,14 +88,14 @@ class WorkingDirectory {
   std::filesystem::path path_;
 };
 
-// The process's private bytes, for a test that a block lost per call would
-// make them grow.
+// Returns the process's private bytes, for a test that a block lost per call
+// would make them grow.
 long long private_bytes();
 
 // Runs this test program again as `--child SCENARIO` in a fresh process of
 // normal priority and returns its exit code.
 unsigned long run_child(const std::string& scenario);
-// The child's side: runs SCENARIO, returns 0 when every check held.
+// Runs SCENARIO as the child's side; returns 0 when every check held.
 int run_child_scenario(const std::string& scenario);
 
 }  // namespace tekvo::test

@@ -1,6 +1,6 @@
-// A call of an operation's export, and of the wait limit's, as a host makes
-// it, for the command-line host and the Windows tests, which find the
-// export's address themselves.
+// These functions call an operation's export, and the wait limit's, as a host
+// makes the call, for the command-line host and the Windows tests, which find
+// the export's address themselves.
 #ifndef TEKVO_TOOLS_COMMON_OPERATION_CALL_H
 #define TEKVO_TOOLS_COMMON_OPERATION_CALL_H
 

@@ -30,9 +30,11 @@ namespace {
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
-// The status text of a call whose result file cannot be opened.
+// Returns the status text of a call whose result file cannot be opened.
 std::wstring cannot_open() { return {kStatusCannotOpen.begin(), kStatusCannotOpen.end()}; }
 
+// A Finding is what one check found: ok or a problem, and the text that says
+// it.
 struct Finding {
   bool ok;
   std::wstring text;
@@ -40,9 +42,11 @@ struct Finding {
 Finding ok(std::wstring text) { return {true, std::move(text)}; }
 Finding problem(std::wstring text) { return {false, std::move(text)}; }
 
-// A path that Windows fills in, however long it is.
+// Returns a path (or another text) that Windows fills in through
+// `ask(buffer, room)`, however long it is: the room doubles until the answer
+// fits. Returns the empty text when the call fails.
 template <typename Ask>
-std::wstring asked_path(Ask ask) {
+std::wstring system_path(Ask ask) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ask(path.data(), static_cast<DWORD>(path.size()));
@@ -56,14 +60,16 @@ std::wstring asked_path(Ask ask) {
 }
 
 std::wstring module_path(HMODULE module) {
-  return asked_path([module](wchar_t* buffer, DWORD room) {
+  return system_path([module](wchar_t* buffer, DWORD room) {
+    // GetModuleFileNameW cuts a path that does not fit so that it fills the
+    // room exactly; the room is then taken as too small.
     const DWORD length = GetModuleFileNameW(module, buffer, room);
-    return length == room ? room : length;  // a cut path fills the room exactly
+    return length == room ? room : length;
   });
 }
 
 std::wstring full_path(const wchar_t* path) {
-  return asked_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); });
+  return system_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); });
 }
 
 std::wstring directory_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -75,7 +81,8 @@ std::wstring version_text(const Version& version) {
   return std::to_wstring(version[0]) + L"." + std::to_wstring(version[1]) + L"." + std::to_wstring(version[2]);
 }
 
-// The file version of the version resource, as installers and Explorer read it.
+// Returns the file version of the version resource, as installers and
+// Explorer read it, or nothing when the file has none.
 std::optional<Version> file_version(const std::wstring& path) {
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -92,7 +99,8 @@ std::optional<Version> file_version(const std::wstring& path) {
   return Version{HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS), HIWORD(fixed.dwFileVersionLS)};
 }
 
-// The first bytes of a file, enough for its headers.
+// Reads the first bytes of a file, enough for its headers; returns false, with
+// the error, when the file cannot be opened or read.
 bool read_file_start(const std::wstring& path, std::vector<unsigned char>& bytes, DWORD& error) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -120,7 +128,8 @@ std::uint16_t host_machine() {
   return loaded_module_headers(GetModuleHandleW(nullptr)).value_or(PeHeaders{}).machine;
 }
 
-// Why a DLL beside this program did not load, when its headers tell.
+// Returns the end of the sentence that says why the DLL beside this program
+// did not load, as far as its headers tell, and what to do about it.
 std::wstring unloadable_library(const std::wstring& beside) {
   if (GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return L". Put the tekvo_DLL.dll of this package beside tekvo_query.exe, in " + directory_of(beside) + L".";
@@ -170,28 +179,30 @@ Finding check_library() {
   return ok(text + L", as this tekvo_query");
 }
 
-// The value of an environment variable; empty when it is not set.
+// Returns the value of an environment variable, or the empty text when it is
+// not set.
 std::wstring environment_variable(const wchar_t* name) {
-  return asked_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
+  return system_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
 }
 
-// A folder's path as the comparisons below take it: in its long form when it
-// holds a short name such as PROGRA~1, and without a backslash at its end.
-// A path without one is taken as it is, so that a 32-bit program's system
+// Returns a folder's path as the comparisons below take it: in its long form
+// when it holds a short name such as PROGRA~1, and without a backslash at its
+// end. A path without one is taken as it is, so that a 32-bit program's system
 // folder, which Windows redirects to SysWOW64, keeps its name.
 std::wstring comparable_path(const std::wstring& path) {
   std::wstring long_path;
   if (path.find(L'~') != std::wstring::npos) {
     long_path =
-        asked_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
+        system_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
   }
   if (long_path.empty()) long_path = path;
   while (!long_path.empty() && long_path.back() == L'\\') long_path.pop_back();
   return long_path;
 }
 
-// Whether `path` is `folder` or lies under it, both comparable paths, compared
-// as Windows compares names: without regard to case, and by whole components.
+// Tells whether `path` is `folder` or lies under it, both comparable paths,
+// comparing them as Windows compares names: without regard to case, and by
+// whole components.
 bool lies_in(const std::wstring& path, const std::wstring& folder) {
   if (folder.empty() || path.size() < folder.size()) return false;
   const int size = static_cast<int>(folder.size());
@@ -199,17 +210,19 @@ bool lies_in(const std::wstring& path, const std::wstring& folder) {
          (path.size() == folder.size() || path[folder.size()] == L'\\');
 }
 
-// The Windows folder that the directory is, by its name, or nothing.
+// Returns the name by which the check calls the Windows folder that the
+// directory is, or nothing when the directory is none of them.
 std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
   const std::wstring path = comparable_path(directory);
   const struct {
     std::wstring folder;
     const wchar_t* name;
   } folders[] = {
-      {asked_path(GetSystemDirectoryW), L"the Windows system folder"},
-      // None on 32-bit Windows: the call fails and the path stays empty.
-      {asked_path(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
-      {asked_path(GetWindowsDirectoryW), L"the Windows folder"},
+      {system_path(GetSystemDirectoryW), L"the Windows system folder"},
+      // 32-bit Windows has no such folder: the call fails and the path stays
+      // empty.
+      {system_path(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
+      {system_path(GetWindowsDirectoryW), L"the Windows folder"},
   };
   for (const auto& folder : folders) {
     const std::wstring compared = comparable_path(folder.folder);
@@ -218,9 +231,9 @@ std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
   return std::nullopt;
 }
 
-// The Program Files folder that the directory lies in, or nothing. On 64-bit
-// Windows the three variables name both folders, to a 32-bit program as to a
-// 64-bit one.
+// Returns the Program Files folder that the directory lies in, or nothing.
+// All three variables are asked, since on 64-bit Windows it takes them all to
+// name both folders, to a 32-bit program as to a 64-bit one.
 std::optional<std::wstring> program_files_folder(const std::wstring& directory) {
   const std::wstring path = comparable_path(directory);
   for (const wchar_t* variable : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
@@ -257,9 +270,10 @@ Finding check_directory(const std::wstring& directory) {
   return ok(directory + L", neither a Windows folder nor under Program Files");
 }
 
-// The execution level that a program's manifest asks for: its embedded one
-// (resource 1 of type RT_MANIFEST), or else the file beside it named after it
-// with ".manifest". Empty when it asks for none.
+// Returns the execution level that a program's manifest asks for: its
+// embedded one (resource 1 of type RT_MANIFEST), or else the file beside it
+// named after it with ".manifest". Returns the empty text when it asks for
+// none.
 std::string requested_execution_level(const std::wstring& path) {
   std::string manifest;
   const HMODULE program =
@@ -276,8 +290,8 @@ std::string requested_execution_level(const std::wstring& path) {
     std::ifstream beside(std::filesystem::path(path + L".manifest"), std::ios::binary);
     manifest.assign(std::istreambuf_iterator<char>(beside), std::istreambuf_iterator<char>());
   }
-  // <requestedExecutionLevel level="requireAdministrator" .../>, quoted with
-  // either kind of quote.
+  // The element reads <requestedExecutionLevel level="requireAdministrator"
+  // .../>, its value quoted with either kind of quote.
   const std::size_t element = manifest.find("requestedExecutionLevel");
   const std::size_t attribute = manifest.find("level=", element == std::string::npos ? manifest.size() : element + 1);
   if (attribute == std::string::npos || attribute + 7 > manifest.size()) return {};
@@ -287,9 +301,9 @@ std::string requested_execution_level(const std::wstring& path) {
   return manifest.substr(attribute + 7, end - attribute - 7);
 }
 
-// The stand-in tool where the package puts it, beside this program in
-// stand-in\, as a sentence that offers it for a trial call; or nothing when
-// it is not there.
+// Returns a sentence that offers the stand-in tool for a trial call, where
+// the package puts it: beside this program, in stand-in\. Returns the empty
+// text when it is not there.
 std::wstring stand_in_offer(const std::wstring& directory) {
   const std::wstring stand_in = directory_of(module_path(nullptr)) + L"\\stand-in\\tekvo_exp_cmd.exe";
   const DWORD attributes = GetFileAttributesW(stand_in.c_str());
@@ -298,21 +312,22 @@ std::wstring stand_in_offer(const std::wstring& directory) {
          L": it answers each call with its operation and arguments.";
 }
 
-// `in_windows_folder`: the current directory is a Windows folder, where the
-// tool does not belong, so that the advice is to leave it.
+// Checks the export tool in the current directory. `in_windows_folder` tells
+// that the current directory is a Windows folder, where the tool does not
+// belong, so that the advice is to leave it.
 Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
-  const std::wstring put =
+  const std::wstring advice =
       in_windows_folder ? L" Let the host run in the tool's directory instead (see the directory line)."
                         : L" Put the export tool tekvo_exp_cmd.exe in " + directory +
                               L", the current directory of the host, or run the host from the tool's directory.";
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + put +
+    return problem(L".\\tekvo_exp_cmd.exe missing: every call answers " + cannot_open() + L"." + advice +
                    (in_windows_folder ? std::wstring() : stand_in_offer(directory)));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + put);
+    return problem(path + L" is a directory, not a program: every call answers " + cannot_open() + L"." + advice);
   }
   std::vector<unsigned char> bytes;
   DWORD error = 0;
@@ -323,7 +338,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size());
   if (!headers || headers->is_dll) {
     return problem(path + L" is not a Windows program: its start fails and every call answers " + cannot_open() + L"." +
-                   put);
+                   advice);
   }
   const std::wstring bitness = bitness_name(headers->machine);
   if (!runs_here(headers->machine)) {
@@ -340,8 +355,8 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   return ok(path + L", a " + bitness + L" Windows program");
 }
 
-// Creates and deletes a probe file in the directory; a problem text, or
-// nothing when both worked.
+// Creates and deletes a probe file in the directory; returns a problem text,
+// or nothing when both worked.
 std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   const std::wstring probe = std::wstring(kDataPath) + L"\\tekvo_query_probe_" + std::to_wstring(GetCurrentProcessId()) +
                              L".tmp";
@@ -384,7 +399,7 @@ Finding check_data(const std::wstring& directory) {
                    L"data\\temp.log and every call answers " + cannot_open() + L". Make it, writable for the host's user.");
   }
   const std::optional<std::wstring> trouble = probe_writing(path);
-  // It was not there before the check, and is not left behind.
+  // The directory was not there before the check, so it is not left behind.
   if (made) RemoveDirectoryW(kDataPath);
   if (trouble) return problem(*trouble);
   if (made) return ok(path + L" is not there yet; it can be made and written in (the tool has to make it)");
@@ -415,8 +430,8 @@ Finding check_leftover() {
                  L"; tekvo_query --explain data\\temp.log tells why this answer.");
 }
 
-// A code page's number and name, "936 (ANSI/OEM - Simplified Chinese GBK)";
-// nothing when Windows does not know it.
+// Returns a code page's number and name, "936 (ANSI/OEM - Simplified Chinese
+// GBK)", or nothing when Windows does not know it.
 std::optional<std::wstring> code_page_text(UINT code_page) {
   CPINFOEXW info{};
   if (!GetCPInfoExW(code_page, 0, &info)) return std::nullopt;
@@ -439,10 +454,11 @@ Finding check_arguments() {
             L"; a host passes them in that code page");
 }
 
-// The code page that the DLL's notices are written in: GBK.
+// The DLL writes its notices in GBK, which is code page 936.
 constexpr UINT kNoticeCodePage = 936;
 
-// What the console's output code page makes of the GBK notices.
+// Returns what the console's output code page makes of the GBK notices, as
+// the end of the notices line.
 std::wstring console_code_page_text() {
   const UINT code_page = GetConsoleOutputCP();
   const std::wstring shown = code_page_text(code_page).value_or(std::to_wstring(code_page));
@@ -460,7 +476,8 @@ Finding check_notices() {
   const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
                                 L"redirected";
   const std::wstring dropped = L": the DLL's notices are dropped, its answers are not affected" + gui_host;
-  // The handle as the DLL notes it at its load; nothing here changes it.
+  // The DLL took this handle when it was loaded, and nothing here changes it,
+  // so it is the one the DLL's notices go to.
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE) return ok(L"no standard output" + dropped);
   SetLastError(ERROR_SUCCESS);
@@ -474,7 +491,7 @@ Finding check_notices() {
       return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there" +
                 gui_host);
     case FILE_TYPE_DISK: {
-      std::wstring path = asked_path([output](wchar_t* buffer, DWORD room) {
+      std::wstring path = system_path([output](wchar_t* buffer, DWORD room) {
         return GetFinalPathNameByHandleW(output, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       });
       if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
@@ -494,7 +511,7 @@ Finding check_notices() {
 }  // namespace
 
 int check_setup() {
-  const std::wstring directory = asked_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
+  const std::wstring directory = system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
   std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
   const struct {
     const char* name;

@@ -1,5 +1,6 @@
-// tekvo_query --check: what a host's calls stand on in the current directory,
-// point by point, each found ok or a problem with what to do about it.
+// tekvo_query --check tells what a host's calls stand on in the current
+// directory, point by point, each found ok or a problem with what to do about
+// it.
 #ifndef TEKVO_TOOLS_QUERY_CHECK_SETUP_H
 #define TEKVO_TOOLS_QUERY_CHECK_SETUP_H
 

@@ -26,7 +26,8 @@ void print_field(const char* name, const std::wstring& value) {
   std::printf("%-8s %s\n", name, output_text(value).c_str());
 }
 
-// The notice's own text, where the output can show it, and what it says.
+// Returns the notice's own text, where the output can show it, and what it
+// says in English.
 std::wstring notice_meaning(std::string_view notice) {
   const bool cannot_open = notice == kNoticeCannotOpen;
   const std::wstring chinese = cannot_open ? L"\u6587\u4EF6\u6253\u5F00\u5931\u8D25\uFF01" : L"\u6570\u636E\u4E3A\u7A7A";
@@ -34,7 +35,7 @@ std::wstring notice_meaning(std::string_view notice) {
   return L"GBK for " + (fits_output(chinese) ? chinese + L", " : std::wstring()) + english;
 }
 
-// What a person might miss in the answer's bytes.
+// Prints notes on what a person might miss in the answer's bytes.
 void print_notes(const Explanation& explanation) {
   const std::string& answer = explanation.answer;
   const std::size_t nul = answer.find('\0');
@@ -63,7 +64,8 @@ void print_notes(const Explanation& explanation) {
 
 Explanation explain_result_file(const std::wstring& path) {
   Explanation explanation;
-  // Opened as a call opens the result file.
+  // The file is opened as a call opens the result file, so that it opens or
+  // fails as it would for a call.
   const HANDLE handle = platform::open_as_result_file(path.c_str());
   if (handle == INVALID_HANDLE_VALUE) {
     explanation.open_error = GetLastError();

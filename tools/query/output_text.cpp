@@ -16,8 +16,9 @@ UINT output_code_page() {
   return CP_ACP;
 }
 
-// The conversion, and whether it was exact. UTF-8 and UTF-7 take no flags and
-// have a counterpart for everything.
+// Converts `text` into `out` and tells whether the conversion was exact. UTF-8
+// and UTF-7 take no flags and have a counterpart for everything, so they are
+// not asked whether a default character was used.
 bool convert(std::wstring_view text, std::string& out) {
   out.clear();
   if (text.empty()) return true;

@@ -21,8 +21,8 @@ T read_at(const unsigned char* bytes, std::size_t offset) {
 }  // namespace
 
 std::optional<PeHeaders> read_pe_headers(const unsigned char* bytes, std::size_t size) {
-  // The DOS header: "MZ", and at 0x3C the offset of "PE\0\0", which the file
-  // header (machine at +4, characteristics at +22) follows.
+  // The DOS header starts with "MZ" and holds at 0x3C the offset of "PE\0\0",
+  // which the file header (machine at +4, characteristics at +22) follows.
   constexpr std::size_t kNewHeaderOffset = 0x3C;
   constexpr std::size_t kFileHeaderEnd = 4 + IMAGE_SIZEOF_FILE_HEADER;
   if (size < kNewHeaderOffset + 4 || read_at<std::uint16_t>(bytes, 0) != IMAGE_DOS_SIGNATURE) return std::nullopt;
@@ -59,10 +59,12 @@ bool runs_here(std::uint16_t machine) {
   switch (system.wProcessorArchitecture) {
     case PROCESSOR_ARCHITECTURE_INTEL: return machine == IMAGE_FILE_MACHINE_I386;
     case PROCESSOR_ARCHITECTURE_AMD64: return machine == IMAGE_FILE_MACHINE_I386 || machine == IMAGE_FILE_MACHINE_AMD64;
-    case PROCESSOR_ARCHITECTURE_ARM64:  // it runs x86 and x64 programs too
+    // ARM64 Windows runs x86 and x64 programs too.
+    case PROCESSOR_ARCHITECTURE_ARM64:
       return machine == IMAGE_FILE_MACHINE_I386 || machine == IMAGE_FILE_MACHINE_AMD64 ||
              machine == IMAGE_FILE_MACHINE_ARM64;
-    default: return true;  // a Windows this program does not know: no verdict
+    // This program gives no verdict on a Windows it does not know.
+    default: return true;
   }
 }
 

@@ -1,5 +1,6 @@
-// What a Windows program's or DLL's headers say of it: its processor and
-// whether it is a DLL, read from a file's first bytes or a loaded module.
+// These functions read what a Windows program's or DLL's headers say of it,
+// its processor and whether it is a DLL, from a file's first bytes or a
+// loaded module.
 #ifndef TEKVO_TOOLS_QUERY_PE_HEADERS_H
 #define TEKVO_TOOLS_QUERY_PE_HEADERS_H
 
@@ -15,21 +16,24 @@ struct PeHeaders {
   bool is_dll = false;
 };
 
-// How many bytes of a file's start hold its headers, for any file the tools
-// here meet; a loaded module's headers lie in its first page, at least as long.
+// kHeadersSize bytes of a file's start hold its headers, for any file the
+// tools here meet; a loaded module's headers lie in its first page, which is
+// at least as long.
 inline constexpr std::size_t kHeadersSize = 4096;
 
-// The headers among the first `size` bytes at `bytes`; nullopt when they are
-// not those of a Windows program or DLL (a DOS program's, or no program's).
+// Reads the headers among the first `size` bytes at `bytes`; returns nullopt
+// when they are not those of a Windows program or DLL (a DOS program's, or no
+// program's).
 std::optional<PeHeaders> read_pe_headers(const unsigned char* bytes, std::size_t size);
 
-// The headers of the module loaded at `module` (an HMODULE).
+// Reads the headers of the module loaded at `module` (an HMODULE).
 std::optional<PeHeaders> loaded_module_headers(const void* module);
 
-// "32-bit", "64-bit", "64-bit ARM", or "machine 0xNNNN" for another one.
+// Returns "32-bit", "64-bit", "64-bit ARM", or "machine 0xNNNN" for another
+// machine.
 std::wstring bitness_name(std::uint16_t machine);
 
-// Whether this Windows can run a program for `machine`.
+// Tells whether this Windows can run a program for `machine`.
 bool runs_here(std::uint16_t machine);
 
 }  // namespace tekvo::query

@@ -1,4 +1,4 @@
-// tekvo_DLL.dll as this host loads it: by name, so that Windows looks beside
+// This host loads tekvo_DLL.dll by name, so that Windows looks beside
 // tekvo_query.exe first, as it does for a host's own DLLs.
 #ifndef TEKVO_TOOLS_QUERY_QUERY_LIBRARY_H
 #define TEKVO_TOOLS_QUERY_QUERY_LIBRARY_H

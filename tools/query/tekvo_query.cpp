@@ -1,4 +1,4 @@
-// tekvo_query: runs one query operation of tekvo_DLL.dll from the command line
+// tekvo_query runs one query operation of tekvo_DLL.dll from the command line
 // and prints its answer, checks a host's setup, and explains a result file.
 //
 //   tekvo_query OPERATION [ARG ...]    run OPERATION with the given arguments
@@ -88,8 +88,9 @@ const tekvo::QueryOperation* find_operation(const wchar_t* name) {
   return nullptr;
 }
 
-// A whole number of milliseconds, in decimal digits only, that the DLL's
-// unsigned long (32 bits on Windows) holds; false for anything else.
+// Reads a whole number of milliseconds, in decimal digits only, that the
+// DLL's unsigned long (32 bits on Windows) holds; returns false for anything
+// else.
 bool parse_milliseconds(const wchar_t* text, unsigned long& milliseconds) {
   if (*text == 0) return false;
   unsigned long long value = 0;
@@ -102,8 +103,9 @@ bool parse_milliseconds(const wchar_t* text, unsigned long& milliseconds) {
   return true;
 }
 
-// The argument in the calling thread's ANSI code page, or false when a
-// character has no exact counterpart there.
+// Converts the argument to the calling thread's ANSI code page; returns false
+// when a character has no exact counterpart there, so that no argument
+// reaches the tool with '?' in its place.
 bool to_thread_ansi(const wchar_t* text, std::string& out) {
   const UINT code_page = CP_THREAD_ACP;
   CPINFOEXW info{};
@@ -213,8 +215,9 @@ int wmain(int argc, wchar_t** argv) {
   }
   char* answer =
       tekvo::call_operation(*operation, reinterpret_cast<void*>(address), pointers.data(), pointers.size());
-  // The notices the DLL may have written go straight to the handle; keep the
-  // answer after them.
+  // The notices the DLL may have written went straight to the handle, past
+  // this program's buffered output, so the answer is written after the call
+  // and flushed at once, which keeps it after them.
   std::fwrite(answer, 1, std::strlen(answer), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -36,7 +36,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-// The bytes BYTES stands for, or a fault.
+// Returns the bytes that BYTES stands for, or nothing with a fault.
 std::optional<std::string> unescape(std::string_view text, std::string& fault) {
   if (!text.empty() && is_blank(text.back())) {
     fault = "a blank ends the answer; write it as \\x20";
@@ -77,8 +77,8 @@ std::optional<std::string> unescape(std::string_view text, std::string& fault) {
   return bytes;
 }
 
-// A decimal number from 0 to `max`, alone on the rest of the line.
-std::optional<std::uint32_t> number(std::string_view rest, std::uint32_t max) {
+// Reads a decimal number from 0 to `max`, alone on the rest of the line.
+std::optional<std::uint32_t> parse_number(std::string_view rest, std::uint32_t max) {
   skip_blanks(rest);
   const std::string_view digits = take_word(rest);
   skip_blanks(rest);
@@ -102,7 +102,7 @@ class Parser {
       std::string_view line = text.substr(start, end - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       ++line_number_;
-      if (!directive(line)) {
+      if (!parse_directive(line)) {
         ParsedAnswers failed;
         failed.line = line_number_;
         failed.fault = std::move(fault_);
@@ -121,8 +121,8 @@ class Parser {
     return false;
   }
 
-  // Notes the line of the first directive of `kind` for `operation`; false on
-  // a second one.
+  // Notes the line of the first directive of `kind` for `operation`; returns
+  // false on a second one.
   bool first_of_kind(std::string_view operation, const char* kind) {
     const auto [it, inserted] = first_lines_.try_emplace(std::string(operation) + ' ' + kind, line_number_);
     if (inserted) return true;
@@ -130,7 +130,9 @@ class Parser {
                 std::to_string(it->second) + ")");
   }
 
-  bool directive(std::string_view rest) {
+  // Parses the directive on one line into answers_; returns false, with the
+  // fault, when the line is not one.
+  bool parse_directive(std::string_view rest) {
     if (rest.empty() || rest.front() == '#' || std::all_of(rest.begin(), rest.end(), is_blank)) return true;
     if (is_blank(rest.front())) return fail("a line starts with an operation word, not a blank");
     const std::string_view operation = take_word(rest);
@@ -156,14 +158,14 @@ class Parser {
       return true;
     }
     if (name == "delay") {
-      const std::optional<std::uint32_t> ms = number(rest, kMaxDelayMs);
+      const std::optional<std::uint32_t> ms = parse_number(rest, kMaxDelayMs);
       if (!ms) return fail("delay needs a whole number of milliseconds from 0 to 600000");
       if (!first_of_kind(operation, "delay")) return false;
       directives.delay_ms = *ms;
       return true;
     }
     if (name == "exit") {
-      const std::optional<std::uint32_t> code = number(rest, 255);
+      const std::optional<std::uint32_t> code = parse_number(rest, 255);
       if (!code) return fail("exit needs an exit code from 0 to 255");
       if (!first_of_kind(operation, "exit")) return false;
       directives.exit_code = static_cast<std::uint8_t>(*code);

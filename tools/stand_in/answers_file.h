@@ -1,10 +1,10 @@
-// The answers file of the stand-in tool: what to reply, per operation word,
-// instead of echoing. It lets a test or an integrator make the tool leave any
-// bytes in the result file, leave no file, take its time or end with an exit
-// code, without a second tool.
+// The answers file of the stand-in tool tells it what to reply, per operation
+// word, instead of echoing. It lets a test or an integrator make the tool leave
+// any bytes in the result file, leave no file, take its time or end with an
+// exit code, without a second tool.
 //
-// One directive a line; blank lines and lines starting with '#' are skipped;
-// a line ends with LF or CR LF:
+// The file holds one directive a line; blank lines and lines starting with '#'
+// are skipped; a line ends with LF or CR LF:
 //
 //     OPERATION answer BYTES     the result file holds exactly BYTES
 //     OPERATION no-file          no result file is written
@@ -30,16 +30,18 @@ namespace tekvo::stand_in {
 
 inline constexpr const char* kAnswersFileName = "tekvo_exp_cmd.answers";
 
-// What the file says of one operation word; an unset field says nothing.
+// AnswerDirectives holds what the file says of one operation word; an unset
+// field says nothing.
 struct AnswerDirectives {
-  // Set with `answer` (the bytes) or `no-file` (nullopt inside).
+  // `result_file` is set by `answer` (to the bytes) or by `no-file` (to
+  // nullopt inside).
   std::optional<std::optional<std::string>> result_file;
   std::optional<std::uint32_t> delay_ms;
   std::optional<std::uint8_t> exit_code;
 };
 
-// The tool's reply to one operation: the file's directives for the word,
-// completed by those for '*', then by the echo defaults.
+// A Reply is the tool's reply to one operation: the file's directives for the
+// word, completed by those for '*', then by the echo defaults.
 struct Reply {
   bool echo = true;                // write the echo line, not `result_file`
   std::optional<std::string> result_file;
@@ -47,14 +49,15 @@ struct Reply {
   std::uint8_t exit_code = 0;
 };
 
+// An AnswersFile holds the parsed directives of each operation word.
 struct AnswersFile {
   std::map<std::string, AnswerDirectives, std::less<>> by_operation;  // '*' included
 
   Reply reply_for(std::string_view operation) const;
 };
 
-// The outcome of parsing; on a fault, `line` (from 1) and `fault` say where
-// and what, and `answers` is empty.
+// ParsedAnswers is the outcome of parsing; on a fault, `line` (from 1) and
+// `fault` say where and what, and `answers` is empty.
 struct ParsedAnswers {
   AnswersFile answers;
   std::size_t line = 0;

@@ -1,10 +1,10 @@
-// A stand-in for the export tool: what the library relies on of the real one,
-// and no more. By default it writes one answer line to data\temp.log in its
-// working directory, a JSON object naming the operation word and echoing the
-// arguments it received, and ends. An answers file in the working directory
-// (see answers_file.h) makes it reply otherwise, per operation word. Asked
-// for --help or -h, it prints its usage and writes no file: the library never
-// passes such an operation word.
+// This is a stand-in for the export tool: it does what the library relies on of
+// the real one, and no more. By default it writes one answer line to
+// data\temp.log in its working directory, a JSON object naming the operation
+// word and echoing the arguments it received, and ends. An answers file in the
+// working directory (see answers_file.h) makes it reply otherwise, per
+// operation word. Asked for --help or -h, it prints its usage and writes no
+// file: the library never passes such an operation word.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +19,7 @@
 
 namespace {
 
+// Returns `text` as a JSON string, quoted, with every control byte escaped.
 std::string json_string(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -42,7 +43,8 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
-// The answer for `words`: the operation word first, then the arguments.
+// Returns the echo answer for `words`: the operation word first, then the
+// arguments.
 std::string echo_answer(const std::vector<std::string>& words) {
   std::string answer = "{\"operation\": ";
   answer += words.empty() ? std::string("\"\"") : json_string(words[0]);
@@ -57,6 +59,8 @@ std::string echo_answer(const std::vector<std::string>& words) {
 constexpr int kWriteFailed = 1;
 constexpr int kBadAnswersFile = 2;
 
+// Writes `bytes` as data\temp.log, making data\ where it is missing; returns
+// false, with a message, when the file cannot be written.
 bool write_result(const std::string& bytes) {
   std::error_code error;
   std::filesystem::create_directories("data", error);
@@ -70,9 +74,9 @@ bool write_result(const std::string& bytes) {
   return true;
 }
 
-// The reply for `words`: echo, unless the answers file says otherwise. A
-// faulty answers file is reported and nothing is written, so that a mistake
-// in it cannot pass for an answer.
+// Replies to `words`: with the echo, unless the answers file says otherwise. A
+// faulty answers file is reported and nothing is written, so that a mistake in
+// it cannot pass for an answer.
 int answer_query(const std::vector<std::string>& words) {
   using tekvo::stand_in::kAnswersFileName;
   tekvo::stand_in::Reply reply;
@@ -137,7 +141,7 @@ void print_usage() {
       stdout);
 }
 
-// The tool's work for the words of its command line.
+// Does the tool's work for the words of its command line.
 int run(const std::vector<std::string>& words) {
   if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
     print_usage();

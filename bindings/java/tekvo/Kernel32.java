@@ -1,9 +1,9 @@
-// The kernel32 functions the binding calls: the release of the DLL's blocks,
-// and the conversions between Java's UTF-16 and the calling thread's ANSI
-// code page, which is the one the DLL reads its arguments in. The Windows API
-// is stdcall on x86, hence StdCallLibrary. Wide text goes in and out as
-// UTF-16LE bytes, so that JNA's mapping of char (4 bytes outside Windows)
-// never applies.
+// Kernel32 declares the kernel32 functions the binding calls: the release of
+// the DLL's blocks, and the conversions between Java's UTF-16 and the calling
+// thread's ANSI code page, which is the one the DLL reads its arguments in. The
+// Windows API is stdcall on x86, hence StdCallLibrary. Wide text goes in and
+// out as UTF-16LE bytes, so that JNA's mapping of char (4 bytes outside
+// Windows) never applies.
 package tekvo;
 
 import com.sun.jna.Pointer;
@@ -16,8 +16,8 @@ interface Kernel32 extends StdCallLibrary {
     int CP_UTF8 = 65001;
     int WC_ERR_INVALID_CHARS = 0x80;
     int WC_NO_BEST_FIT_CHARS = 0x400;
-    // CPINFOEXW: MaxCharSize, DefaultChar[2], LeadByte[12], UnicodeDefaultChar,
-    // CodePage at offset 20, CodePageName[260].
+    // CPINFOEXW holds MaxCharSize, DefaultChar[2], LeadByte[12],
+    // UnicodeDefaultChar, CodePage at offset 20, and CodePageName[260].
     int CPINFOEXW_SIZE = 544;
     int CPINFOEXW_CODE_PAGE_OFFSET = 20;
 

@@ -1,5 +1,5 @@
-// Tekvo - the ten query operations of tekvo_DLL.dll for Java hosts, over JNA 5
-// (jna.jar; Maven: net.java.dev.jna:jna).
+// Tekvo brings the ten query operations of tekvo_DLL.dll to Java hosts, over
+// JNA 5 (jna.jar; Maven: net.java.dev.jna:jna).
 //
 //     Tekvo dll = Tekvo.load();                      // or Tekvo.load("C:\\tekvo\\tekvo_DLL.dll")
 //     String answer = dll.get_nsrjbxx("91110000600037341L", "2026");
@@ -20,9 +20,10 @@
 // HeapFree on the process heap before the method returns.
 //
 // A call blocks until the export tool has ended (setWaitLimit bounds the
-// wait); the tool must be in the current directory; calls in one working directory are served one after the
-// other; the process stays in the realtime priority class and the calling
-// thread at time-critical priority after a call (see the README).
+// wait); the tool must be in the current directory; calls in one working
+// directory are served one after the other; the process stays in the realtime
+// priority class and the calling thread at time-critical priority after a call
+// (see the README).
 package tekvo;
 
 import com.sun.jna.Native;
@@ -34,7 +35,7 @@ import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
-/** The loaded DLL, with the ten exports as methods of their names, and the wait limit. */
+/** Tekvo holds the loaded DLL, with the ten exports as methods of their names, and the wait limit. */
 public final class Tekvo {
     private final TekvoLibrary library;
     private final Kernel32 kernel32;
@@ -171,8 +172,8 @@ public final class Tekvo {
         }
     }
 
-    // The bytes with a NUL after them; null stays null. A NUL inside would end
-    // the argument there.
+    // Returns the bytes with a NUL after them; null stays null. A NUL inside
+    // would end the argument there.
     private static byte[] terminated(byte[] bytes) {
         if (bytes == null) {
             return null;
@@ -185,9 +186,9 @@ public final class Tekvo {
         return Arrays.copyOf(bytes, bytes.length + 1);
     }
 
-    // The text in the calling thread's ANSI code page, NUL-terminated; null
-    // stays null. No best-fit character and no default character stands in for
-    // one the code page lacks. For UTF-8 and UTF-7 Windows refuses both the
+    // Returns the text in the calling thread's ANSI code page, NUL-terminated;
+    // null stays null. No best-fit character and no default character stands in
+    // for one the code page lacks. For UTF-8 and UTF-7 Windows refuses both the
     // best-fit flag and the used-default flag; UTF-8 holds every character, and
     // WC_ERR_INVALID_CHARS makes it refuse a lone surrogate.
     private byte[] argument(String text) {
@@ -220,7 +221,7 @@ public final class Tekvo {
         return narrow;
     }
 
-    // The answer read as the DLL reads its arguments:
+    // Reads the answer as the DLL reads its arguments:
     // MultiByteToWideChar(CP_THREAD_ACP, 0, ...).
     private String text(byte[] answer) {
         if (answer.length == 0) {

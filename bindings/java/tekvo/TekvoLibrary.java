@@ -1,10 +1,10 @@
-// The ten exports of tekvo_DLL.dll as JNA declares them: cdecl (JNA's plain
-// Library, not StdCallLibrary), each argument a NUL-terminated byte[] in the
-// calling thread's ANSI code page or null for an empty argument, and the
+// TekvoLibrary declares the ten exports of tekvo_DLL.dll for JNA: cdecl (JNA's
+// plain Library, not StdCallLibrary), each argument a NUL-terminated byte[] in
+// the calling thread's ANSI code page or null for an empty argument, and the
 // DLL's block as a Pointer. The block belongs to the caller, who releases it
 // with HeapFree(GetProcessHeap(), 0, block); the class Tekvo does all of that.
-// And the wait limit, whose unsigned long is 32 bits on Windows: an int, read
-// as unsigned by Tekvo.setWaitLimit.
+// It declares the wait limit too, whose unsigned long is 32 bits on Windows, as
+// an int, which Tekvo.setWaitLimit reads as unsigned.
 package tekvo;
 
 import com.sun.jna.Library;

@@ -90,8 +90,8 @@ static class CheckDeclarations
 
     const string WaitLimitExport = "tekvo_set_wait_limit";
 
-    // unsigned long tekvo_set_wait_limit(unsigned long), cdecl; unsigned long
-    // is 32 bits on Windows.
+    // Checks the declaration of unsigned long tekvo_set_wait_limit(unsigned
+    // long), cdecl; unsigned long is 32 bits on Windows.
     static void CheckWaitLimitExport(MethodInfo method, DllImportAttribute import, string where,
                                      HashSet<string> exports, ref int declarations)
     {
@@ -103,7 +103,8 @@ static class CheckDeclarations
                where + ": not uint " + WaitLimitExport + "(uint)");
     }
 
-    // One public static set_wait_limit(uint) that returns the previous limit as uint.
+    // Checks that there is one public static set_wait_limit(uint) that returns
+    // the previous limit as uint.
     static void CheckWaitLimitWrapper(MethodInfo[] methods)
     {
         MethodInfo[] wrappers = methods.Where(m => m.Name == "set_wait_limit" && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic).ToArray();
@@ -116,7 +117,8 @@ static class CheckDeclarations
         }
     }
 
-    // HeapFree(GetProcessHeap(), 0, block), both stdcall as the Windows API is.
+    // Checks the declarations of HeapFree(GetProcessHeap(), 0, block), both
+    // stdcall as the Windows API is.
     static void CheckRelease(MethodInfo method, DllImportAttribute import, string entry, string where)
     {
         Type[] parameters = method.GetParameters().Select(p => p.ParameterType).ToArray();
@@ -138,8 +140,9 @@ static class CheckDeclarations
         }
     }
 
-    // One public static method named after the export: its string arguments,
-    // then at most an optional AnswerText; returns string.
+    // Checks that there is one public static method named after the export,
+    // taking its string arguments, then at most an optional AnswerText, and
+    // returning string.
     static void CheckWrapper(MethodInfo[] methods, string name, int count)
     {
         MethodInfo[] wrappers = methods.Where(m => m.Name == name && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic).ToArray();

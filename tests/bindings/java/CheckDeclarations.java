@@ -111,8 +111,9 @@ public class CheckDeclarations {
         return types;
     }
 
-    // Each method an export of the DLL and an operation, declared once, with
-    // the table's argument count; cdecl: a plain Library, not StdCallLibrary.
+    // Checks that each method is an export of the DLL and an operation,
+    // declared once, with the table's argument count, and cdecl: a plain
+    // Library, not StdCallLibrary.
     private static void checkExports(Class<?> library, Map<String, Integer> operations, Set<String> exports) {
         expect(library.isInterface() && Library.class.isAssignableFrom(library),
                 library.getName() + ": not an interface over com.sun.jna.Library");
@@ -148,8 +149,9 @@ public class CheckDeclarations {
         expect(declared.contains(WAIT_LIMIT_EXPORT), WAIT_LIMIT_EXPORT + ": not declared in " + library.getName());
     }
 
-    // stdcall, as the Windows API is on x86; only the known functions, each of
-    // its shape; the release of the blocks among them.
+    // Checks that Kernel32 is stdcall, as the Windows API is on x86, and holds
+    // only the known functions, each of its shape, the release of the blocks
+    // among them.
     private static void checkKernel32(Class<?> kernel32) {
         expect(StdCallLibrary.class.isAssignableFrom(kernel32), kernel32.getName() + ": not a StdCallLibrary");
         Set<String> declared = new HashSet<>();
@@ -170,8 +172,9 @@ public class CheckDeclarations {
                 kernel32.getName() + ": no GetProcessHeap and HeapFree to release the blocks");
     }
 
-    // For each export, exactly two public methods of its name: String
-    // arguments to a String, and byte[] arguments to byte[]; and the loaders.
+    // Checks that each export has exactly two public methods of its name,
+    // String arguments to a String and byte[] arguments to byte[], and that
+    // the loaders are there.
     private static void checkWrappers(Class<?> tekvo, Map<String, Integer> operations) throws NoSuchMethodException {
         expect(Modifier.isPublic(tekvo.getModifiers()), tekvo.getName() + ": not public");
         for (Map.Entry<String, Integer> operation : operations.entrySet()) {
@@ -211,21 +214,22 @@ public class CheckDeclarations {
         }
     }
 
-    // The calls a stand-in library received, and the blocks released.
+    // These record the calls a stand-in library received, and the blocks
+    // released.
     private static final List<String> called = new ArrayList<>();
     private static final List<Object[]> passed = new ArrayList<>();
     private static final List<Pointer> answered = new ArrayList<>();
     private static final List<Pointer> released = new ArrayList<>();
     private static final Pointer HEAP = Pointer.createConstant(0x10000);
-    // What the stand-in's wait limit export answers: the previous limit.
+    // The stand-in's wait limit export answers this as the previous limit.
     private static int previousWaitLimit;
 
     private static byte[] answerOf(String name) {
         return ("answer of " + name).getBytes(StandardCharsets.US_ASCII);
     }
 
-    // A stand-in of the DLL: each export answers with a block that holds its
-    // answer, a NUL and more bytes after it.
+    // Returns a stand-in of the DLL: each export answers with a block that
+    // holds its answer, a NUL and more bytes after it.
     private static Object standInLibrary(Class<?> library) {
         return Proxy.newProxyInstance(library.getClassLoader(), new Class<?>[] {library}, (proxy, method, args) -> {
             if (method.getName().equals(WAIT_LIMIT_EXPORT)) {
@@ -245,8 +249,8 @@ public class CheckDeclarations {
         });
     }
 
-    // A stand-in of kernel32 that records the releases, and whose every
-    // conversion fails.
+    // Returns a stand-in of kernel32 that records the releases, and whose
+    // every conversion fails.
     private static Object standInKernel32(Class<?> kernel32) {
         return Proxy.newProxyInstance(kernel32.getClassLoader(), new Class<?>[] {kernel32}, (proxy, method, args) -> {
             switch (method.getName()) {
@@ -292,7 +296,8 @@ public class CheckDeclarations {
             Class<?>[] strings = new Class<?>[count];
             Arrays.fill(strings, String.class);
 
-            // The bytes of a1 to a(n-1), and null for the last argument.
+            // The arguments are the bytes of a1 to a(n-1), and null for the
+            // last one.
             Object[] arguments = new Object[count];
             for (int i = 0; i + 1 < count; ++i) {
                 arguments[i] = ("argument " + (i + 1)).getBytes(StandardCharsets.US_ASCII);

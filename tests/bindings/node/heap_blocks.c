@@ -1,4 +1,4 @@
-/* A test-only DLL for the Node tests: counts the busy blocks of the process
+/* This test-only DLL for the Node tests counts the busy blocks of the process
  * heap that hold given bytes followed by a NUL, as an answer block the host
  * has not released holds them. The walk runs in native code with the heap
  * locked: JavaScript code could not hold that lock, since a garbage collection
@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-/* The number of such blocks, or -1 when the heap could not be walked. */
+/* Returns the number of such blocks, or -1 when the heap could not be
+ * walked. */
 __declspec(dllexport) int count_answer_blocks(const void* bytes, size_t size) {
   HANDLE heap = GetProcessHeap();
   PROCESS_HEAP_ENTRY entry;

@@ -18,7 +18,7 @@ prefix=$1 runtime=$2 locales=$3 work=$4 dll=$5 tool=$6 source_dir=$7 mode=$8
 shift 8
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The Windows name of a Unix path: Wine's drive Z: is the Unix root.
+# Prints the Windows name of a Unix path: Wine's drive Z: is the Unix root.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 rm -rf "$work"

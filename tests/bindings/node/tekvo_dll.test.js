@@ -1,13 +1,14 @@
 'use strict';
-// The tekvo-dll package against the real DLL, run by Node for Windows under
-// Wine as a host runs it: installed beside koffi in node_modules, in a working
-// directory that holds the stand-in tool. run_node.sh sets it up: the
-// user's default locale is zh-CN (ANSI code page 936), so the worker threads
-// of the promises read GBK, while each test sets the JavaScript thread's
-// locale itself.
+// These tests run the tekvo-dll package against the real DLL, by Node for
+// Windows under Wine as a host runs it: installed beside koffi in node_modules,
+// in a working directory that holds the stand-in tool. run_node.sh sets it up:
+// the user's default locale is zh-CN (ANSI code page 936), so the worker
+// threads of the promises read GBK, while each test sets the JavaScript
+// thread's locale itself.
 //
-// Environment: TEKVO_DLL, the DLL's path; TEKVO_VERSION, the project version;
-// TEKVO_HEAP_BLOCKS, the path of the test-only DLL of heap_blocks.c.
+// The environment gives TEKVO_DLL, the DLL's path; TEKVO_VERSION, the project
+// version; and TEKVO_HEAP_BLOCKS, the path of the test-only DLL of
+// heap_blocks.c.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -48,7 +49,7 @@ const home = process.cwd();
 const answersFile = path.join(home, 'tekvo_exp_cmd.answers');
 const resultFile = path.join(home, 'data', 'temp.log');
 
-// The four ways to call an export, each giving the answer's bytes.
+// These are the four ways to call an export, each giving the answer's bytes.
 const FORMS = [
   ['plain', (name, values) => Buffer.from(dll[name](...values), 'utf8')],
   ['raw', (name, values) => dll.raw[name](...values)],
@@ -64,7 +65,7 @@ function parse(bytes) {
   return JSON.parse(bytes.toString('utf8'));
 }
 
-// Bytes as the answers file writes them, each as a \xHH escape.
+// Returns bytes as the answers file writes them, each as a \xHH escape.
 function escaped(bytes) {
   return [...bytes].map((byte) => `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`).join('');
 }
@@ -341,7 +342,7 @@ test('the arguments of a promise live until the DLL has read them', async () => 
 });
 
 describe('the release of every block', () => {
-  // An answer of a size nothing else in the process has, so that the heap
+  // The answer has a size nothing else in the process has, so that the heap
   // blocks holding it can be counted.
   const size = (1 << 20) + 7;
   const answer = Buffer.alloc(size, 'x');
@@ -349,7 +350,8 @@ describe('the release of every block', () => {
   const heapBlocks = koffi.load(process.env.TEKVO_HEAP_BLOCKS);
   const countAnswerBlocks = heapBlocks.func('int __cdecl count_answer_blocks(const void *bytes, uintptr_t size)');
 
-  // The busy blocks of the process heap that hold the answer and its NUL.
+  // Counts the busy blocks of the process heap that hold the answer and its
+  // NUL.
   function blocksHoldingAnswer() {
     const count = countAnswerBlocks(answer, size);
     assert.ok(count >= 0, 'the process heap could not be walked');

@@ -57,7 +57,8 @@ def check_wait_limit(tekvo_dll):
         calls.append(milliseconds)
         return 1234
 
-    # An object of the class without its loading: only the export is stood in for.
+    # The object is made without __init__, which would load the DLL, so that
+    # only the export is stood in for.
     dll = tekvo_dll.TekvoDLL.__new__(tekvo_dll.TekvoDLL)
     dll._set_wait_limit = export
     failures = 0
