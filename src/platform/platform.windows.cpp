@@ -132,6 +132,13 @@ void write_opened_path_in(wchar_t* out, const wchar_t* directory, std::size_t le
   write_path_in(out, directory, length, name);
 }
 
+// Returns the count of the bytes and the NUL as MultiByteToWideChar takes it.
+// A string too long for that count gets 0, which MultiByteToWideChar refuses,
+// so it converts to nothing.
+int with_nul(std::size_t bytes) {
+  return bytes >= static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes) + 1;
+}
+
 }  // namespace
 
 void keep_standard_output() noexcept {
@@ -173,13 +180,6 @@ void fail_fast(const char* reason) noexcept {
   OutputDebugStringA(reason);
   TerminateProcess(GetCurrentProcess(), ERROR_NOT_ENOUGH_MEMORY);
   std::abort();
-}
-
-// Returns the count of the bytes and the NUL as MultiByteToWideChar takes it.
-// A string too long for that count gets 0, which MultiByteToWideChar refuses,
-// so it converts to nothing.
-int with_nul(std::size_t bytes) {
-  return bytes >= static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes) + 1;
 }
 
 std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept {
