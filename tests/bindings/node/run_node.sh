@@ -41,6 +41,7 @@ case $mode in
     report=$work/report.txt
     status=0
     TEKVO_DLL=$(windows_path "$dll") TEKVO_VERSION=$version TEKVO_HEAP_BLOCKS=$(windows_path "$heap_blocks") \
+      TEKVO_OPERATION_TABLE=$(windows_path "$source_dir/src/query_operations.h") \
       run_node --test-timeout=300000 --test-reporter=tap --test-reporter-destination="$(windows_path "$report")" \
       "$(windows_path "$app/tekvo_dll.test.js")" || status=$?
     if [ -f "$report" ]; then

@@ -21,18 +21,9 @@ const { describe, test, before, beforeEach, afterEach } = require('node:test');
 const koffi = require('koffi');
 const tekvo = require('tekvo-dll');
 
-const OPERATIONS = [
-  ['get_nsrjbxx', 2],
-  ['get_nsrzsxx', 4],
-  ['get_zzsnssbbxx', 4],
-  ['get_fplyxx', 4],
-  ['get_fpjcxx', 4],
-  ['get_nsrjbxx_ukey', 1],
-  ['get_nsrzsxx_ukey', 3],
-  ['get_zzsnssbbxx_ukey', 3],
-  ['get_fplyxx_ukey', 3],
-  ['get_fpjcxx_ukey', 3],
-];
+// The operation table of the DLL's own sources, which the package must follow.
+const OPERATIONS = [...fs.readFileSync(process.env.TEKVO_OPERATION_TABLE, 'utf8').matchAll(/X\((\w+), (\d)\)/g)]
+  .map((row) => [row[1], Number(row[2])]);
 const SAMPLE_ARGUMENTS = ['91110000600037341L', '2026', '01', '12'];
 const LOCALE_ZH_CN = 0x804; // ANSI code page 936
 const LOCALE_EN_US = 0x409; // ANSI code page 1252
