@@ -32,21 +32,37 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
                              std::size_t most, WideText& parameters) noexcept {
   if (count > kMaxArgumentCount) return false;
   const std::size_t most_bytes = most > SIZE_MAX / kMostBytesPerUnit - 1 ? SIZE_MAX - 1 : most * kMostBytesPerUnit;
-  // `bytes` and `units` hold each argument's length in bytes and in UTF-16
-  // units, and `least` the parameters' length before any quoting, which is
-  // the least they can take.
+  // `bytes` holds each argument's length in bytes and `units` the most UTF-16
+  // units it converts to. No code page gives more than one unit per byte, so
+  // the bytes themselves bound the units, and the units are counted only
+  // when the bytes do not fit.
   std::size_t bytes[kMaxArgumentCount] = {};
   std::size_t units[kMaxArgumentCount] = {};
-  std::size_t least = operation_word.size();
-  std::size_t longest = 0;
+  bool bytes_fit = operation_word.size() <= most;
+  std::size_t all_bytes = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (readable(arguments[i])) {
       bytes[i] = length_up_to(arguments[i], most_bytes);
       if (bytes[i] > most_bytes) return false;
-      units[i] = platform::thread_ansi_utf16_length(arguments[i], bytes[i]);
     }
-    least += 1 + units[i];
+    units[i] = bytes[i];
+    // Each argument takes a blank before it.
+    bytes_fit = bytes_fit && bytes[i] < most - all_bytes;
+    if (bytes_fit) all_bytes += 1 + bytes[i];
+  }
+  if (!bytes_fit) {
+    // `least` is the parameters' length before any quoting, the least they
+    // can take.
+    std::size_t least = operation_word.size();
     if (least > most) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] > 0) units[i] = platform::thread_ansi_utf16_length(arguments[i], bytes[i]);
+      if (units[i] >= most - least) return false;
+      least += 1 + units[i];
+    }
+  }
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     if (units[i] > longest) longest = units[i];
   }
 

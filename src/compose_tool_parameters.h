@@ -26,7 +26,8 @@ inline constexpr std::uintptr_t kLowestReadableArgument = 0x10000;
 // Parameters that would be too long even without the quoting, which only adds
 // units, are refused before anything that grows with the arguments is
 // allocated or converted: each argument is counted in bytes no further than
-// the longest that could fit, then in UTF-16 units without being converted.
+// the longest that could fit, then, when the bytes of all of them would not
+// fit, in UTF-16 units without being converted.
 bool compose_tool_parameters(std::string_view operation_word, const char* const* arguments, std::size_t count,
                              std::size_t most, WideText& parameters) noexcept;
 
