@@ -131,22 +131,42 @@ PROCESS_MEMORY_COUNTERS memory_counters() {
   return counters;
 }
 
+// The benchmark's own paths and names are ANSI strings; these convert them
+// for the calls that take wide ones.
+std::string narrow(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+std::wstring widen(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), size);
+  out.resize(std::wcslen(out.c_str()));
+  return out;
+}
+
 // Runs `--peak-memory CASE` in a fresh process; returns by how many bytes its
 // working set grew while it read the file, -1 when it failed or found the
 // wrong answer. (A Wine process starts with tens of MiB of its own.)
-double working_set_growth(const std::string& self, const std::string& directory, const std::string& name,
+// The command is wide, so that a program path that the ANSI code page cannot
+// spell (a checkout in a folder with Chinese in its name) still starts.
+double working_set_growth(const std::wstring& self, const std::string& directory, const std::string& name,
                           bool smoke) {
   // The shell drops the outermost quotes of the command: hence the extra pair.
-  const std::string command = "\"\"" + self + "\" --dir \"" + directory + "\" --peak-memory " + name +
-                              (smoke ? " --smoke" : "") + "\"";
-  std::FILE* child = _popen(command.c_str(), "r");
+  const std::wstring command = L"\"\"" + self + L"\" --dir \"" + widen(directory) + L"\" --peak-memory " +
+                               widen(name) + (smoke ? L" --smoke" : L"") + L"\"";
+  std::FILE* child = _wpopen(command.c_str(), L"r");
   if (child == nullptr) return -1;
   double bytes = -1;
   if (std::fscanf(child, "%lf", &bytes) != 1) bytes = -1;
   return _pclose(child) == 0 ? bytes : -1;
 }
 
-std::vector<Verdict> collection_memory(const std::string& self, const std::string& directory,
+std::vector<Verdict> collection_memory(const std::wstring& self, const std::string& directory,
                                        const std::vector<CollectionCase>& cases, bool smoke) {
   std::vector<Verdict> verdicts;
   for (const CollectionCase& c : cases) {
@@ -411,14 +431,6 @@ struct Options {
   bool runs_part(const char* part) const { return only.empty() || only == part; }
 };
 
-std::string narrow(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 Options parse_options(int argc, wchar_t** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -477,7 +489,7 @@ int run(int argc, wchar_t** argv) {
       }
     }
     speed = collection_speed(options.directory, cases, options.smoke, options.runs);
-    memory = collection_memory(narrow(argv[0]), options.directory, cases, options.smoke);
+    memory = collection_memory(argv[0], options.directory, cases, options.smoke);
   }
   if (options.runs_part("dll-collection")) {
     const std::vector<CollectionCase> dll_cases = dll_collection_cases(options.smoke);
