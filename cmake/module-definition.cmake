@@ -8,6 +8,7 @@
 # host's compiler asks for to that undecorated export. Elsewhere there is one
 # calling convention, and a twin is a second name of its export. After them come
 # tekvo_set_wait_limit and its twin, at 21 and 22.
+
 # Sets <variable> to the .def entry of the stdcall twin of <name>, whose
 # arguments take <bytes> bytes on the stack.
 function(tekvo_stdcall_twin variable name bytes i386)

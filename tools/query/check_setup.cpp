@@ -226,7 +226,7 @@ std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
   };
   for (const auto& folder : folders) {
     const std::wstring compared = comparable_path(folder.folder);
-    if (!compared.empty() && path.size() == compared.size() && lies_in(path, compared)) return folder.name;
+    if (path.size() == compared.size() && lies_in(path, compared)) return folder.name;
   }
   return std::nullopt;
 }
@@ -238,15 +238,16 @@ std::optional<std::wstring> program_files_folder(const std::wstring& directory) 
   const std::wstring path = comparable_path(directory);
   for (const wchar_t* variable : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
     const std::wstring folder = environment_variable(variable);
-    if (!folder.empty() && lies_in(path, comparable_path(folder))) return folder;
+    if (lies_in(path, comparable_path(folder))) return folder;
   }
   return std::nullopt;
 }
 
-Finding check_directory(const std::wstring& directory) {
-  if (const std::optional<std::wstring> name = windows_folder_name(directory)) {
+// `windows_folder` is the name windows_folder_name gives the directory.
+Finding check_directory(const std::wstring& directory, const std::optional<std::wstring>& windows_folder) {
+  if (windows_folder) {
     const std::wstring start_in = L"\u8D77\u59CB\u4F4D\u7F6E";  // "Start in" in a Chinese Windows
-    return problem(directory + L" is " + *name + L". A service starts in the Windows system folder, and a host " +
+    return problem(directory + L" is " + *windows_folder + L". A service starts in the Windows system folder, and a host " +
                    L"that does not set its current directory looks for the tool and data\\temp.log where it was " +
                    L"started, here: without the tool here, every call answers " + cannot_open() + L". Let the host " +
                    L"set its current directory to the tool's folder before its calls: SetCurrentDirectory in its " +
@@ -471,8 +472,8 @@ std::wstring console_code_page_text() {
 }
 
 Finding check_notices() {
-  // A GUI host has no console, and the notices show only on a console: this
-  // is said wherever the output is not one, as for the GUI host it is not.
+  // The notices show only on a console, and a GUI host has none: every line
+  // but the console's says so.
   const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
                                 L"redirected";
   const std::wstring dropped = L": the DLL's notices are dropped, its answers are not affected" + gui_host;
@@ -513,13 +514,14 @@ Finding check_notices() {
 int check_setup() {
   const std::wstring directory = system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
   std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
+  const std::optional<std::wstring> windows_folder = windows_folder_name(directory);
   const struct {
     const char* name;
     Finding finding;
   } points[] = {
       {"dll", check_library()},
-      {"directory", check_directory(directory)},
-      {"tool", check_tool(directory, windows_folder_name(directory).has_value())},
+      {"directory", check_directory(directory, windows_folder)},
+      {"tool", check_tool(directory, windows_folder.has_value())},
       {"data", check_data(directory)},
       {"leftover", check_leftover()},
       {"arguments", check_arguments()},
