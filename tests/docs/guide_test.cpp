@@ -224,15 +224,14 @@ bool all_beyond_ascii(const std::string& text) {
   return true;
 }
 
-// The pieces between the quotes of each line, outside fenced code blocks
-// (the header's quotes are "...", the guide's code spans `...`), that are made
+// The code spans `...` of each line, outside fenced code blocks, that are made
 // only of characters beyond ASCII: there the notices stand.
-std::vector<std::pair<int, std::string>> chinese_texts_quoted_in(const std::string& text, char quote) {
+std::vector<std::pair<int, std::string>> chinese_texts_quoted_in(const std::string& text) {
   std::vector<std::pair<int, std::string>> found;
   for (const Line& line : prose_lines(text)) {
     std::istringstream parts(line.text);
     int part = 0;
-    for (std::string piece; std::getline(parts, piece, quote); ++part)
+    for (std::string piece; std::getline(parts, piece, '`'); ++part)
       if (part % 2 == 1 && all_beyond_ascii(piece)) found.emplace_back(line.number, piece);
   }
   return found;
@@ -362,7 +361,7 @@ TEST(Guide, GivesExactlyTheNoticesOfTheHeader) {
   EXPECT_EQ(pairs.size(), 3u);
   std::set<std::string> in_header;
   for (const auto& [status, notice] : pairs) in_header.insert(notice);
-  for (const auto& [line, text] : chinese_texts_quoted_in(guide(), '`'))
+  for (const auto& [line, text] : chinese_texts_quoted_in(guide()))
     EXPECT_TRUE(in_header.count(text)) << kGuidePath << " line " << line << ": `" << text
                                        << "` is quoted as a notice, but the header has no such notice";
   // A notice that ends in a full-width mark (U+FF01 to U+FF5E, in UTF-8 EF BC
@@ -402,18 +401,24 @@ TEST(Guide, GivesEachNoticeWithItsStatusTextAndTheBytesTheDllWrites) {
       continue;
     }
     EXPECT_EQ(bytes[1].str(), hex(written->second)) << where << "the bytes of the notice of " << status;
-    EXPECT_EQ(hex(gbk_of(notice->second)), hex(written->second))
-        << "the header's notice of " << status << " is not what the DLL writes";
-    const auto quoted = chinese_texts_quoted_in(line.text, '`');
+    const auto quoted = chinese_texts_quoted_in(line.text);
     if (quoted.size() != 1) {
       ADD_FAILURE() << where << quoted.size() << " notices in `...` beside " << status << ", not one";
       continue;
     }
     EXPECT_EQ(quoted.front().second, notice->second) << where << "the notice of " << status;
   }
-  for (const auto& [status, notice] : pairs)
+  for (const auto& [status, notice] : pairs) {
     EXPECT_EQ(rows_of[status], 1) << kGuidePath << " should have one table row with " << status
                                   << ", its notice and the notice's bytes";
+    const auto written = written_notices().find(status);
+    if (written == written_notices().end()) {
+      ADD_FAILURE() << "the DLL writes no notice of " << status;
+      continue;
+    }
+    EXPECT_EQ(hex(gbk_of(notice)), hex(written->second))
+        << "the header's notice of " << status << " is not what the DLL writes";
+  }
 }
 
 TEST(Guide, SaysWhichVersionOfTheReadmeItFollows) {
