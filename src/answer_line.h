@@ -47,6 +47,7 @@ enum class ReadingEnd {
   end_of_file,
   read_failure,
   no_memory,
+  deadline,  // the call's deadline came before the end
 };
 // An AnswerReport tells what the reading found and where it ended.
 struct AnswerReport {
@@ -54,10 +55,10 @@ struct AnswerReport {
   // answer_line is the answer's line number, with lines counted from 1 and
   // split at LF; it is 0 when there is no answer line.
   std::uint64_t answer_line = 0;
-  // answer_size counts the answer line's bytes, its NULs included. The
-  // returned block holds one byte more and only zeros from its first NUL on,
-  // so only this size tells how long the line was.
-  std::size_t answer_size = 0;
+  // answer_size counts the answer line's bytes, its NULs and what follows
+  // them included. The returned block holds the line only up to its first
+  // NUL, so only this size tells how long the line was.
+  std::uint64_t answer_size = 0;
   // end_line is the line the reading ended in: the empty line, the one
   // holding the 0x1A, or the last one read.
   std::uint64_t end_line = 0;
@@ -81,13 +82,20 @@ inline constexpr std::size_t kReadSize = std::size_t{256} * 1024;
 // the memory touched stays within the answer, the line being read and one
 // read's worth, and the answer is never copied out of it. (A long line may be
 // given room up to the rest of the source's size, which is touched only as
-// far as the line goes.) A read failure, or no memory to grow the block, ends
-// the reading with the answer as it stood.
+// far as the line goes.) The host sees a line only up to its first NUL, so
+// the bytes of a line from there on are scanned for its end but not kept.
+// A read failure, or no memory to grow the block, ends the reading with the
+// answer as it stood.
 //
-// Returns a block from platform::allocate_memory of the answer's size plus
-// one, finished by finish_answer_text, or null when there is no answer line.
-// Fills `report`, when given, with where and why the reading ended.
-char* read_answer_block(const ByteSource& source, AnswerReport* report = nullptr) noexcept;
+// With a `deadline` (on platform::clock_milliseconds), a source that is still
+// being read when it comes is read no further: the reading ends with
+// ReadingEnd::deadline and returns null, whatever it had found.
+//
+// Returns a block from platform::allocate_memory that holds the answer line
+// up to its first NUL and a NUL, or null when there is no answer line. Fills
+// `report`, when given, with where and why the reading ended.
+char* read_answer_block(const ByteSource& source, AnswerReport* report = nullptr,
+                        std::uint64_t deadline = platform::kNoDeadline) noexcept;
 
 // Ends the `size` bytes of text at `block` at their first NUL: zeroes every
 // byte from there up to and including block[size].

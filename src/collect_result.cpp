@@ -56,29 +56,25 @@ char* make_answer_block(std::string_view text) noexcept {
   return block;
 }
 
-char* read_answer_block(platform::Handle file, AnswerReport* report) noexcept {
+char* read_answer_block(platform::Handle file, AnswerReport* report, std::uint64_t deadline) noexcept {
   ResultFileReader reader(file);
-  return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report);
+  return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report, deadline);
 }
 
-char* collect_result(const platform::CallDirectory* directory) noexcept {
-  char* answer = nullptr;
-  std::string_view status;
+CollectedResult collect_result(const platform::CallDirectory* directory, std::uint64_t deadline) noexcept {
   const platform::Handle file = directory != nullptr ? platform::open_result_file(*directory) : platform::kNoHandle;
-  if (file != platform::kNoHandle) {
-    answer = read_answer_block(file);
-    platform::close_result_file(file);
-  } else {
-    write_notice(kNoticeCannotOpen);
-    status = kStatusCannotOpen;
+  if (file == platform::kNoHandle) {
+    if (directory != nullptr) platform::delete_result_file(*directory);
+    return {make_answer_block(kStatusCannotOpen), kNoticeCannotOpen};
   }
-  if (directory != nullptr) platform::delete_result_file(*directory);
-  if (answer != nullptr) return answer;
-  if (status.empty()) {
-    status = kStatusNoAnswer;
-    write_notice(kNoticeNoAnswer);
-  }
-  return make_answer_block(status);
+  AnswerReport report;
+  char* const answer = read_answer_block(file, &report, deadline);
+  // A file cut short by the deadline goes as a file after an ended tool does:
+  // what it holds reaches neither this call nor the next.
+  platform::delete_and_close_result_file(*directory, file);
+  if (answer != nullptr) return {answer, {}};
+  if (report.end == ReadingEnd::deadline) return {make_answer_block(kStatusTimedOut), kNoticeTimedOut};
+  return {make_answer_block(kStatusNoAnswer), kNoticeNoAnswer};
 }
 
 }  // namespace tekvo

@@ -15,8 +15,9 @@ namespace tekvo {
 // result file does not open, -3 when it holds no answer line.
 inline constexpr std::string_view kStatusCannotOpen = R"({"code": "-2"})";
 inline constexpr std::string_view kStatusNoAnswer = R"({"code": "-3"})";
-// A call returns -4 only with a wait limit (tekvo_set_wait_limit), when it did
-// not get its directory's lock, or its tool did not end, within the limit.
+// A call returns -4 only with a wait limit (tekvo_set_wait_limit), when the
+// limit passed before the call was done: while it waited for its directory's
+// lock, while its tool ran, or while it read the result file.
 inline constexpr std::string_view kStatusTimedOut = R"({"code": "-4"})";
 
 // The console notices are written as GBK bytes: "文件打开失败！", "数据为空"
@@ -38,15 +39,28 @@ void write_notice(std::string_view notice) noexcept;
 char* make_answer_block(std::string_view text) noexcept;
 
 // Reads the answer block from an opened result file with read_answer_block,
-// which is told the file's size. Returns null when the file holds no answer
-// line.
-char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr) noexcept;
+// which is told the file's size, until `deadline` at the latest. Returns null
+// when the file holds no answer line or the deadline came first.
+char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr,
+                        std::uint64_t deadline = platform::kNoDeadline) noexcept;
 
-// Reads the answer from the directory's data\temp.log, closes and deletes the
-// file, and returns the answer block: the answer line, or a status text with
-// its notice. Without a directory (null) there is no file to open, and the
-// call answers as for a file that does not open.
-char* collect_result(const platform::CallDirectory* directory) noexcept;
+// A CollectedResult is the answer block of a call and the notice that goes
+// with it, if any. The notice is written by the caller once it has let go of
+// the directory, so that a host whose standard output blocks holds up no
+// other call.
+struct CollectedResult {
+  char* answer;
+  std::string_view notice;
+};
+
+// Reads the answer from the directory's data\temp.log until `deadline` at the
+// latest, deletes the file that was read and closes it, and returns the answer
+// block: the answer line, or a status text with its notice. A reading that
+// the deadline cuts short answers {"code": "-4"}. Without a directory (null)
+// there is no file to open, and the call answers as for a file that does not
+// open.
+CollectedResult collect_result(const platform::CallDirectory* directory,
+                               std::uint64_t deadline = platform::kNoDeadline) noexcept;
 
 }  // namespace tekvo
 

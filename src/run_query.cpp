@@ -38,11 +38,16 @@ bool run_export_tool(const platform::CallDirectory& directory, const WideText& p
   return ended;
 }
 
-// Writes the notice of a call that timed out and returns its status text.
-char* timed_out_answer() {
-  write_notice(kNoticeTimedOut);
-  return make_answer_block(kStatusTimedOut);
+// Hands back a call's answer and then writes its notice, once the call holds
+// nothing of its directory: a host whose standard output blocks (a pipe that
+// nobody drains, a console paused by a selection) then blocks only its own
+// thread, as its own writes would.
+char* answered(CollectedResult result) {
+  if (!result.notice.empty()) write_notice(result.notice);
+  return result.answer;
 }
+
+CollectedResult timed_out() { return {make_answer_block(kStatusTimedOut), kNoticeTimedOut}; }
 
 }  // namespace
 
@@ -52,12 +57,15 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
   const unsigned long limit = wait_limit.load();
   const std::uint64_t deadline = limit == 0 ? platform::kNoDeadline : platform::clock_milliseconds() + limit;
   platform::CallDirectory* const directory = platform::open_call_directory();
-  if (directory == nullptr) return collect_result(nullptr);
+  if (directory == nullptr) return answered(collect_result(nullptr));
   // A call that does not get the lock in time starts nothing and leaves the
-  // result file alone: it belongs to the call that holds the lock.
-  if (!platform::lock_call_directory(*directory, deadline)) {
+  // result file alone: it belongs to the call that holds the lock. A call
+  // whose turn comes only at its deadline starts nothing either, since its
+  // tool would be ended as soon as it had begun.
+  if (!platform::lock_call_directory(*directory, deadline) ||
+      (deadline != platform::kNoDeadline && platform::clock_milliseconds() >= deadline)) {
     platform::close_call_directory(directory);
-    return timed_out_answer();
+    return answered(timed_out());
   }
   bool ended = true;
   {
@@ -78,11 +86,11 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     // neither this call nor the next.
     platform::delete_result_file(*directory);
     platform::close_call_directory(directory);
-    return timed_out_answer();
+    return answered(timed_out());
   }
-  char* const answer = collect_result(directory);
+  const CollectedResult result = collect_result(directory, deadline);
   platform::close_call_directory(directory);
-  return answer;
+  return answered(result);
 }
 
 }  // namespace tekvo

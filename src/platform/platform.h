@@ -123,10 +123,12 @@ void close_tool(Handle tool) noexcept;
 
 // --- The result file data\temp.log -------------------------------------------
 
-// Opens the directory's result file read-only, only if it already exists,
-// sharing read and write access (not delete access) with other openers. Only a
-// file on disk opens, at once: a directory, a pipe or a device of that name
-// does not. Returns kNoHandle when it does not open.
+// Opens the directory's result file for reading, only if it already exists,
+// sharing read and write access with other openers, and with the access that
+// deleting it through the handle needs where the other openers' sharing allows
+// it (else as before, read-only). Only a file on disk opens, at once: a
+// directory, a pipe or a device of that name does not. Returns kNoHandle when
+// it does not open.
 Handle open_result_file(const CallDirectory& directory) noexcept;
 
 // ReadStatus is the outcome of one raw, binary read.
@@ -142,7 +144,14 @@ std::uint64_t result_file_size(Handle file) noexcept;
 // Closes the file; a failure is not reported.
 void close_result_file(Handle file) noexcept;
 
-// Deletes the directory's result file; the outcome is not reported.
+// Deletes the file that `file`, opened by open_result_file, has open, and
+// closes it. Another file that has taken the result file's name since, such as
+// one a late writer put there while the call read, is never deleted. The
+// outcome is not reported.
+void delete_and_close_result_file(const CallDirectory& directory, Handle file) noexcept;
+
+// Deletes the directory's result file by its name, for a call that did not
+// read it; the outcome is not reported.
 void delete_result_file(const CallDirectory& directory) noexcept;
 
 // --- Console notices ---------------------------------------------------------

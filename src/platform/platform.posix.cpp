@@ -149,6 +149,20 @@ std::uint64_t result_file_size(Handle file) noexcept {
 
 void close_result_file(Handle file) noexcept { close(static_cast<int>(file)); }
 
+// POSIX cannot delete a file through a descriptor: the name is removed only
+// while it still names the file that was read, which leaves a short window
+// in which a file put there since could go.
+void delete_and_close_result_file(const CallDirectory& directory, Handle file) noexcept {
+  struct stat read_file {};
+  const bool known = fstat(static_cast<int>(file), &read_file) == 0;
+  close(static_cast<int>(file));
+  struct stat named_file {};
+  if (known && fstatat(directory.descriptor, kResultFilePath, &named_file, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named_file.st_dev == read_file.st_dev && named_file.st_ino == read_file.st_ino) {
+    unlinkat(directory.descriptor, kResultFilePath, 0);
+  }
+}
+
 void delete_result_file(const CallDirectory& directory) noexcept {
   unlinkat(directory.descriptor, kResultFilePath, 0);
 }

@@ -366,14 +366,18 @@ void end_tool(Handle tool) noexcept {
 
 void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
 
-HANDLE open_as_result_file(const wchar_t* path) noexcept {
-  // Without a security quality of service, a pipe server behind the name
-  // could act with the host's identity; with identification only, it cannot.
-  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+namespace {
+
+// Without a security quality of service, a pipe server behind the name could
+// act with the host's identity; with identification only, it cannot.
+constexpr DWORD kResultFileFlags = FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
+// Opens `path` with `access` as the result file is opened: only if it exists
+// and only a file on disk. A pipe or a device could keep a read waiting for
+// ever while the call holds its directory's lock.
+HANDLE open_disk_file(const wchar_t* path, DWORD access, DWORD sharing) noexcept {
+  const HANDLE file = CreateFileW(path, access, sharing, nullptr, OPEN_EXISTING, kResultFileFlags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
-  // A pipe or a device could keep a read waiting for ever while the call
-  // holds its directory's lock: only a file on disk is read.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
     SetLastError(ERROR_BAD_FILE_TYPE);
@@ -382,7 +386,35 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept {
   return file;
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool mark_for_deletion(HANDLE file) noexcept {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) noexcept {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+}  // namespace
+
+HANDLE open_as_result_file(const wchar_t* path) noexcept {
+  return open_disk_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
 Handle open_result_file(const CallDirectory& directory) noexcept {
+  // With delete access the file that was read is deleted through its own
+  // handle. It is shared for deletion too, so that a writer that replaces the
+  // file while the call reads is not refused. A tool that still holds the file
+  // without sharing deletion refuses that access; the file is then read as
+  // before, without it.
+  const HANDLE file = open_disk_file(directory.result_path, GENERIC_READ | DELETE, kShareAll);
+  if (file != INVALID_HANDLE_VALUE) return as_handle(file);
+  const DWORD error = GetLastError();
+  if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return kNoHandle;
   return as_handle(open_as_result_file(directory.result_path));
 }
 
@@ -402,6 +434,26 @@ std::uint64_t result_file_size(Handle file) noexcept {
 }
 
 void close_result_file(Handle file) noexcept { CloseHandle(as_windows_handle(file)); }
+
+void delete_and_close_result_file(const CallDirectory& directory, Handle file) noexcept {
+  const HANDLE read = as_windows_handle(file);
+  if (mark_for_deletion(read)) {
+    CloseHandle(read);
+    return;
+  }
+  // A handle opened without delete access (a holder did not share it) gives
+  // way to one that has it, once the holder has let go: the file of the name
+  // is deleted only if it is still the one that was read.
+  BY_HANDLE_FILE_INFORMATION read_file{};
+  const bool known = GetFileInformationByHandle(read, &read_file) != FALSE;
+  CloseHandle(read);
+  if (!known) return;
+  const HANDLE named = open_disk_file(directory.result_path, DELETE | FILE_READ_ATTRIBUTES, kShareAll);
+  if (named == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION named_file{};
+  if (GetFileInformationByHandle(named, &named_file) && same_file(read_file, named_file)) mark_for_deletion(named);
+  CloseHandle(named);
+}
 
 void delete_result_file(const CallDirectory& directory) noexcept { DeleteFileW(directory.result_path); }
 

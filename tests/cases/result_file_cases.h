@@ -28,7 +28,7 @@ inline constexpr const char* kToolsOwnStatusNote =
 struct ResultFileCase {
   const char* name;
   std::optional<std::string> file;  // nullopt: no result file at all
-  std::string block;                // every byte of the returned block, its final NUL included
+  std::string block;                // every byte of the returned block: the text up to its first NUL, and a NUL
   std::string notice;               // everything written to standard output
   // `reading` tells where and why the answer reader's reading of the file
   // ended, as it reports it; it is nullopt with no file.
@@ -74,8 +74,8 @@ inline std::vector<ResultFileCase> result_file_cases() {
       {"sub_ends_data", "A\nB\x1A" "C\n"s, "B\0"s, "", AnswerReport{E::end_of_data, 2, 1, 2, 3}},
       {"sub_after_cr", "A\r\x1A\n"s, "A\r\0"s, "", AnswerReport{E::end_of_data, 1, 2, 1, 2}},
       {"trailing_empty_line", "A\n\n"s, "A\0"s, "", AnswerReport{E::empty_line, 1, 1, 2, 2}},
-      {"nul_ends_text", "A\0B\n"s, "A\0\0\0"s, "", AnswerReport{E::end_of_file, 1, 3, 1, 4}},
-      {"only_nuls_is_an_answer", "\0\0\n"s, "\0\0\0"s, "", AnswerReport{E::end_of_file, 1, 2, 1, 3}},
+      {"nul_ends_text", "A\0B\n"s, "A\0"s, "", AnswerReport{E::end_of_file, 1, 3, 1, 4}},
+      {"only_nuls_is_an_answer", "\0\0\n"s, "\0"s, "", AnswerReport{E::end_of_file, 1, 2, 1, 3}},
       {"byte_order_mark_kept", "\xEF\xBB\xBF" "A\n"s, "\xEF\xBB\xBF" "A\0"s, "",
        AnswerReport{E::end_of_file, 1, 4, 1, 5}},
       {"high_bytes_unchanged", "\x80\xFF\xCE\xC4\n"s, "\x80\xFF\xCE\xC4\0"s, "",

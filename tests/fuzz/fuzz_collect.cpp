@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const tekvo::ByteSource view(source, sizes[(input.file.size() + input.chunk_sizes.size()) % 3]);
   const std::string answer = model_answer(input);
   char* block = tekvo::read_answer_block(view);
-  // The block holds the answer up to its first NUL, zeroes after it, and a
-  // final NUL; it is n + 1 bytes long, which AddressSanitizer holds it to.
+  // The block holds the answer up to its first NUL and a NUL; it is no
+  // longer, which AddressSanitizer holds it to.
   std::string expected = answer.substr(0, answer.find('\0'));
-  expected.resize(answer.size() + 1, '\0');
+  expected.push_back('\0');
   const bool same = answer.empty() ? block == nullptr
                                    : block != nullptr && std::memcmp(block, expected.data(), expected.size()) == 0;
   std::free(block);

@@ -220,7 +220,7 @@ TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   platform::CallDirectory* const found = platform::open_call_directory();
   ASSERT_NE(found, nullptr);
   const std::set<std::string> seen = fail_every_allocation(
-      [&] { directory.write_result_file(c.file); }, [found] { return collect_result(found); }, c.accepted);
+      [&] { directory.write_result_file(c.file); }, [found] { return collect_result(found).answer; }, c.accepted);
   platform::close_call_directory(found);
   for (const std::string& text : c.reached) EXPECT_EQ(seen.count(text), 1u) << text.substr(0, 40);
 }

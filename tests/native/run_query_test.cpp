@@ -2,10 +2,14 @@
 // the POSIX layer.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +137,92 @@ TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {
   holder.join();
   EXPECT_EQ(first, R"({"operation": "get_nsrjbxx", "arguments": ["holder", "x"]})");
   EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
+}
+
+// A host whose standard output blocks (a pipe that nobody drains) blocks only
+// the call that writes a notice, and only once that call has let go of its
+// directory: another call there is served meanwhile.
+TEST(RunQuery, ANoticeThatBlocksHoldsUpNoOtherCall) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey no-file\n";
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  // The pipe is filled to the brim, so that the next write blocks.
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'f');
+  while (write(ends[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  std::string blocked_answer;
+  std::thread blocked([&] {
+    char* answer = get_nsrjbxx_ukey("blocked");
+    blocked_answer = answer;
+    std::free(answer);
+  });
+  // The blocked call's notice is waiting in its write by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  tekvo_set_wait_limit(2000);
+  char* answer = get_fpjcxx_ukey("a", "b", "c");
+  tekvo_set_wait_limit(0);
+  EXPECT_STREQ(answer, R"({"operation": "get_fpjcxx_ukey", "arguments": ["a", "b", "c"]})");
+  std::free(answer);
+  EXPECT_EQ(blocked_answer, "") << "the blocked call returned before its notice was read";
+  // Draining the pipe lets the blocked call's notice through.
+  std::thread drain([&] {
+    char buffer[4096];
+    while (read(ends[0], buffer, sizeof buffer) > 0) {
+    }
+  });
+  blocked.join();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(ends[1]);
+  drain.join();
+  close(ends[0]);
+  EXPECT_EQ(blocked_answer, kCannotOpen);
+}
+
+// Makes the directory's result file `answer` followed by a hole of NULs up to
+// `size` bytes, which takes no room on disk.
+void write_sparse_result_file(const TestDirectory& directory, const std::string& answer, std::uint64_t size) {
+  directory.write_result_file(answer);
+  fs::resize_file(directory.path() / "data" / "temp.log", size);
+}
+
+// The wait limit covers reading the result file too: a file that takes longer
+// to read than the time left is read no further, deleted, and answered -4.
+TEST(RunQuery, AWaitLimitEndsTheReadingOfAHugeResultFile) {
+  TestDirectory directory;
+  write_sparse_result_file(directory, "A\n", std::uint64_t{4} << 30);
+  StandardOutputCapture output;
+  tekvo_set_wait_limit(1000);
+  const auto start = std::chrono::steady_clock::now();
+  char* answer = get_nsrjbxx_ukey("x");
+  const auto took = std::chrono::steady_clock::now() - start;
+  tekvo_set_wait_limit(0);
+  EXPECT_STREQ(answer, kTimedOut.c_str());
+  std::free(answer);
+  EXPECT_LT(took, std::chrono::milliseconds(5000));
+  EXPECT_EQ(output.finish(), kTimedOutNotice);
+  EXPECT_FALSE(directory.result_file_exists());
+}
+
+// A line of NULs is an answer whose text is empty; none of its bytes is
+// kept, so however long it is, the block holds just the NUL.
+TEST(RunQuery, ALongLineOfNulsTakesNoRoom) {
+  TestDirectory directory;
+  write_sparse_result_file(directory, "A\n", std::uint64_t{256} << 20);
+  StandardOutputCapture output;
+  char* answer = get_nsrjbxx_ukey("x");
+  EXPECT_STREQ(answer, "");
+  EXPECT_LT(malloc_usable_size(answer), std::size_t{64});
+  std::free(answer);
+  EXPECT_EQ(output.finish(), "");
+  EXPECT_FALSE(directory.result_file_exists());
 }
 
 // Runs `threads` threads that make `calls` calls each with tokens of their

@@ -66,9 +66,10 @@ StandardOutputCapture::~StandardOutputCapture() {
 
 char* collect_result_here() {
   platform::CallDirectory* const directory = platform::open_call_directory();
-  char* const answer = collect_result(directory);
+  const CollectedResult result = collect_result(directory);
   platform::close_call_directory(directory);
-  return answer;
+  if (!result.notice.empty()) write_notice(result.notice);
+  return result.answer;
 }
 
 }  // namespace tekvo::test

@@ -655,7 +655,7 @@ std::string bytes_shown(const std::string& shown) {
 // size, or the status text a call returns.
 std::string explained_answer(const ResultFileCase& c) {
   if (c.reading && c.reading->answer_line != 0) {
-    const std::size_t size = c.reading->answer_size;
+    const auto size = static_cast<std::size_t>(c.reading->answer_size);
     return "line " + std::to_string(c.reading->answer_line) + ", " + std::to_string(size) +
            (size == 1 ? " byte" : " bytes");
   }
@@ -689,8 +689,11 @@ TEST_P(Explain, ShowsTheBlockNoticeAndReadingEndOfACallAndExitsWithTheirKindLeav
 
   const bool status_text = !c.notice.empty();
   EXPECT_EQ(run.exit_code, status_text ? 1u : 0u) << run.output;
-  // The table's block holds the final NUL; the shown bytes are the answer's.
-  EXPECT_EQ(hex_of(bytes_shown(field(run.output, "bytes")) + '\0'), hex_of(c.block));
+  // The shown bytes are the answer line's, its bytes from the first NUL on
+  // shown as the NULs a host sees; the table's block ends at that NUL.
+  std::string shown = c.block.substr(0, c.block.size() - 1);
+  if (c.reading && c.reading->answer_line != 0) shown.resize(static_cast<std::size_t>(c.reading->answer_size), '\0');
+  EXPECT_EQ(hex_of(bytes_shown(field(run.output, "bytes"))), hex_of(shown));
   const std::string notice = field(run.output, "notice");
   EXPECT_EQ(hex_of(notice == "none" ? "" : bytes_shown(notice.substr(0, notice.find(' ')))), hex_of(c.notice));
   EXPECT_EQ(field(run.output, "answer"), explained_answer(c));

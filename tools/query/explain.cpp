@@ -82,7 +82,10 @@ Explanation explain_result_file(const std::wstring& path) {
     explanation.answer = kStatusNoAnswer;
     explanation.notice = kNoticeNoAnswer;
   } else {
-    explanation.answer.assign(block, explanation.report.answer_size);
+    // The block holds the line up to its first NUL; the line's bytes from
+    // there on are shown as the NULs the host would see them as.
+    explanation.answer = block;
+    explanation.answer.resize(static_cast<std::size_t>(explanation.report.answer_size), '\0');
     platform::release_memory(block);
   }
   return explanation;
@@ -110,6 +113,8 @@ std::wstring reading_end_text(const Explanation& explanation) {
       return L"reading failed at offset " + offset + L", in line " + line + L", which does not count";
     case ReadingEnd::no_memory:
       return L"memory ran out at offset " + offset + L", in line " + line + L", which does not count";
+    case ReadingEnd::deadline:
+      return L"the wait limit ran out at offset " + offset + L", in line " + line + L": a call answers -4";
   }
   return {};
 }
