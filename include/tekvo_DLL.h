@@ -19,7 +19,9 @@
  * Result: a call never returns null. It returns a new NUL-terminated block that
  * belongs to the caller; the library never touches it again. It holds the
  * answer line's bytes as the tool wrote them, with no code-page conversion; a
- * NUL byte in the line ends the text the host sees. Release it with
+ * NUL byte in the line ends the text the host sees, and the block ends there
+ * too (none of the line's bytes from its first NUL on is kept, so a line of
+ * NULs costs no memory). Release it with
  *     HeapFree(GetProcessHeap(), 0, p);
  * (not free(), not delete[]: the block comes from the process's default heap).
  * In place of an answer a call may return one of these status texts:
@@ -28,10 +30,13 @@
  *     {"code": "-3"}   the result file held no answer line
  *     {"code": "-4"}   only with a wait limit (tekvo_set_wait_limit): the
  *                      call did not get its turn, or its tool did not end,
- *                      within the limit
+ *                      or its result file was not read, within the limit
  * Each comes with a notice on standard output, in GBK, ending in CR LF:
  * "文件打开失败！" with -2, "数据为空" with -3, "等待超时" with -4. Nothing
- * else is written there. A status text that the tool itself wrote as its
+ * else is written there. A call writes its notice after it has given up its
+ * working directory's turn: a host whose standard output blocks (a pipe that
+ * nobody reads, a console paused by a selection) blocks in the notice only the
+ * thread that made the call, as its own writes would, never another call. A status text that the tool itself wrote as its
  * answer is passed on as it is, with no notice.
  * Out of memory: a call that cannot grow the block while it reads an answer
  * returns the last complete line it had read, or {"code": "-3"}; one whose
@@ -48,7 +53,8 @@
  * Working directory: a call reads the current directory once, when it
  * begins; the tool is started there, by its full path, and the result file
  * is read and deleted there, even if the host changes its current directory
- * while the call runs. Only a file on disk is read as data\temp.log: a
+ * while the call runs. Only the file that the call read is deleted: a file
+ * that another writer put in its place meanwhile stays. Only a file on disk is read as data\temp.log: a
  * directory, a pipe or a device of that name answers {"code": "-2"} at once.
  *
  * One call at a time per working directory: calls share the result file
@@ -135,14 +141,21 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
 /* Sets the longest a call waits, in milliseconds, for the whole process, for
  * the calls that begin after it; returns the limit that was in force. 0 means
  * no limit, which is the default: a host that never calls it sees no change.
- * With a limit, a call waits at most that long in all, first for its turn in
- * its working directory, then for the tool:
- *   - When the call does not get its turn in time, nothing is started and
- *     data\temp.log is left alone (it belongs to the call whose turn it is);
- *     the call returns {"code": "-4"} with its notice.
+ * With a limit, a call takes at most about that long in all, for its turn in
+ * its working directory, for the tool and for reading the result file (the
+ * start of the tool itself is not bounded: see docs/failure-behaviour.md). A
+ * host that wants its tool to have N ms sets at least N plus the longest it
+ * expects to wait for its turn.
+ *   - When the call does not get its turn in time, or gets it only when the
+ *     limit has passed, nothing is started and data\temp.log is left alone
+ *     (it belongs to the call whose turn it is); the call returns
+ *     {"code": "-4"} with its notice.
  *   - When the tool has not ended in time, the call ends the tool's process
  *     and waits until it is gone, deletes data\temp.log if the tool left one
  *     (half an answer reaches neither this call nor the next), and returns
+ *     {"code": "-4"} with its notice.
+ *   - When the result file is still being read as the limit passes (a huge
+ *     file), the call reads no further, deletes it, and returns
  *     {"code": "-4"} with its notice.
  * It is safe to call from any thread at any time. It is exported at ordinal
  * 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is ordinal 22. */
