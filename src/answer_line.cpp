@@ -130,15 +130,12 @@ class GrowingAnswer {
     if (ended) return false;
     // The unfinished line keeps its bytes up to its first NUL; the rest of it
     // is only counted.
-    std::size_t kept_end = static_cast<std::size_t>(end - block_);
-    if (line_dropped_ > 0) {
-      kept_end = read_start;
-    } else {
-      const std::size_t from = line_ > read_start ? line_ : read_start;
-      kept_end = static_cast<std::size_t>(first_nul(block_ + from, end) - block_);
-    }
-    if (kept_end < static_cast<std::size_t>(end - block_)) {
-      line_dropped_ += static_cast<std::size_t>(end - block_) - kept_end;
+    const auto read_end = static_cast<std::size_t>(end - block_);
+    const std::size_t scan_from = line_ > read_start ? line_ : read_start;
+    const std::size_t kept_end =
+        line_dropped_ > 0 ? read_start : static_cast<std::size_t>(first_nul(block_ + scan_from, end) - block_);
+    if (kept_end < read_end) {
+      line_dropped_ += read_end - kept_end;
       dropped_ends_in_cr_ = end[-1] == '\r';
     }
     // The unfinished line moves up behind the answer; it was read after it,
