@@ -5,7 +5,9 @@
 /**
  * An Argument is a string (encoded in the ANSI code page of the thread the DLL
  * reads it on), bytes passed as they are, or null or undefined for an empty
- * argument.
+ * argument. A string with a NUL character, or bytes with a 0 byte anywhere
+ * (the NUL that ends them is added), throws a TypeError before the DLL is
+ * called, since the DLL would read the argument only up to it.
  */
 export type Argument = string | Uint8Array | null | undefined;
 

@@ -85,6 +85,10 @@ function decodeText(bytes, codePage) {
 function encodeArgument(value, codePage, name, position) {
   if (value === null || value === undefined) return null;
   if (value instanceof Uint8Array) {
+    // The DLL reads up to the first NUL, so the bytes after one would be lost
+    // without a word; a NUL at the end is refused too, as in a string, since
+    // the NUL that ends the argument is added here.
+    if (value.includes(0)) throw new TypeError(`${name}(): argument ${position} holds a NUL byte, which would end it`);
     const bytes = Buffer.alloc(value.length + 1);
     bytes.set(value);
     return bytes;

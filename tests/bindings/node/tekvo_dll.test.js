@@ -144,8 +144,10 @@ describe('each export in every form', () => {
     });
 
     test(`${form}: null, undefined, an empty string, a Buffer and a Uint8Array`, async () => {
-      const values = [null, undefined, Buffer.from('plain bytes'), new Uint8Array([0x61, 0x00, 0x62])];
-      assert.deepEqual(parse(await call('get_nsrzsxx', values)), echo('get_nsrzsxx', ['', '', 'plain bytes', 'a']));
+      // The Uint8Array is a view into the middle of a larger buffer.
+      const view = new Uint8Array([0x00, 0x61, 0x62, 0x00]).subarray(1, 3);
+      const values = [null, undefined, Buffer.from('plain bytes'), view];
+      assert.deepEqual(parse(await call('get_nsrzsxx', values)), echo('get_nsrzsxx', ['', '', 'plain bytes', 'ab']));
       assert.deepEqual(parse(await call('get_nsrjbxx', ['', Buffer.alloc(0)])), echo('get_nsrjbxx', ['', '']));
     });
 
@@ -218,6 +220,10 @@ describe('what is refused before the DLL is called', () => {
   refusals.push(['an array', 'get_nsrjbxx', ['x', ['y']], TypeError, /argument 2 must be .* \(got Array\)/]);
   refusals.push(['an ArrayBuffer', 'get_nsrjbxx_ukey', [new ArrayBuffer(2)], TypeError, /\(got ArrayBuffer\)/]);
   refusals.push(['a string with a NUL', 'get_nsrjbxx', ['a\0b', 'x'], TypeError, /argument 1 holds a NUL character/]);
+  refusals.push(['a string ending in a NUL', 'get_nsrjbxx', ['x', 'ab\0'], TypeError, /argument 2 holds a NUL character/]);
+  refusals.push(['a Buffer with a NUL', 'get_nsrjbxx', [Buffer.from('a\0b'), 'x'], TypeError, /argument 1 holds a NUL byte/]);
+  refusals.push(['a Buffer ending in a NUL', 'get_nsrjbxx', ['x', Buffer.from('ab\0')], TypeError, /argument 2 holds a NUL byte/]);
+  refusals.push(['a Uint8Array of one NUL', 'get_nsrjbxx_ukey', [new Uint8Array(1)], TypeError, /argument 1 holds a NUL byte/]);
   refusals.push(['a lone surrogate', 'get_nsrjbxx', ['x', '\ud800'], RangeError, /argument 2 has characters that code page 936 lacks/]);
 
   for (const [what, name, values, type, message] of refusals) {
