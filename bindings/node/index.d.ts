@@ -5,7 +5,9 @@
 /**
  * An Argument is a string (encoded in the ANSI code page of the thread the DLL
  * reads it on), bytes passed as they are, or null or undefined for an empty
- * argument.
+ * argument. A string with a NUL character, or bytes with a 0 byte anywhere
+ * (the NUL that ends them is added), throws a TypeError before the DLL is
+ * called, since the DLL would read the argument only up to it.
  */
 export type Argument = string | Uint8Array | null | undefined;
 
@@ -29,7 +31,14 @@ export interface TekvoDll extends Operations<string> {
   readonly path: string;
   /** The answer's bytes up to its first NUL, as the tool wrote them. */
   readonly raw: Operations<Buffer>;
-  /** The same calls run on a worker thread, and the JavaScript thread goes on meanwhile. */
+  /**
+   * The same calls run on a worker thread, and the JavaScript thread goes on
+   * meanwhile. While one is pending, process.exit() on the main thread ends
+   * the process with TerminateProcess once every 'exit' listener has run, with
+   * the same exit code, instead of waiting for the call's tool; the tool runs
+   * on. An uncaught exception still waits for the pending calls: a wait limit
+   * bounds that.
+   */
   readonly promises: Operations<Promise<string>> & {
     readonly raw: Operations<Promise<Buffer>>;
   };

@@ -16,6 +16,7 @@
 // Both conversions are kernel32's own, so that every code page converts as
 // the DLL converts.
 
+const { isMainThread } = require('node:worker_threads');
 const koffi = require('koffi');
 
 // OPERATIONS lists each export and its number of arguments.
@@ -45,6 +46,8 @@ const GetCPInfoExW = kernel32.func('bool __stdcall GetCPInfoExW(uint32_t CodePag
 const GetProcessHeap = kernel32.func('void *__stdcall GetProcessHeap()');
 const HeapFree = kernel32.func('bool __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
 const lstrlenA = kernel32.func('int __stdcall lstrlenA(const void *lpString)');
+const GetCurrentProcess = kernel32.func('void *__stdcall GetCurrentProcess()');
+const TerminateProcess = kernel32.func('bool __stdcall TerminateProcess(void *hProcess, uint32_t uExitCode)');
 
 // Returns the number of the code page that `codePage` stands for on this
 // thread.
@@ -85,6 +88,10 @@ function decodeText(bytes, codePage) {
 function encodeArgument(value, codePage, name, position) {
   if (value === null || value === undefined) return null;
   if (value instanceof Uint8Array) {
+    // The DLL reads up to the first NUL, so the bytes after one would be lost
+    // without a word; a NUL at the end is refused too, as in a string, since
+    // the NUL that ends the argument is added here.
+    if (value.includes(0)) throw new TypeError(`${name}(): argument ${position} holds a NUL byte, which would end it`);
     const bytes = Buffer.alloc(value.length + 1);
     bytes.set(value);
     return bytes;
@@ -156,6 +163,27 @@ function callOnWorker(exported, encoded, read) {
     });
   });
 }
+
+// Node's exit waits for libuv's worker threads to finish the work they were
+// given, so process.exit() would wait for every promise's call still pending,
+// for ever for a tool that never ends. While one is pending, the process is
+// ended here instead, once every 'exit' listener has run and with the code
+// process.exit() gives. Node's own exit runs no JavaScript and no event loop
+// after this point, so nothing written to process.stdout or process.stderr is
+// lost that it would have delivered; what is skipped are the files Node writes
+// last, such as NODE_V8_COVERAGE's. TerminateProcess and not ExitProcess:
+// the other threads are stopped wherever they are, and a DLL's detach code
+// that wanted a lock one of them held would wait for ever. A worker thread's
+// process.exit() ends only that thread and is left alone, and so is Electron,
+// whose exit is its own.
+function endProcessWithoutWaitingForCalls() {
+  const reallyExit = process.reallyExit;
+  process.reallyExit = function (code) {
+    if (argumentsInFlight.size > 0) TerminateProcess(GetCurrentProcess(), code >>> 0);
+    return reallyExit.call(this, code);
+  };
+}
+if (isMainThread && !process.versions.electron) endProcessWithoutWaitingForCalls();
 
 function named(name, call) {
   Object.defineProperty(call, 'name', { value: name });

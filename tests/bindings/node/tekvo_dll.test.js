@@ -11,6 +11,7 @@
 // heap_blocks.c.
 
 const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { setTimeout: sleep } = require('node:timers/promises');
@@ -144,8 +145,10 @@ describe('each export in every form', () => {
     });
 
     test(`${form}: null, undefined, an empty string, a Buffer and a Uint8Array`, async () => {
-      const values = [null, undefined, Buffer.from('plain bytes'), new Uint8Array([0x61, 0x00, 0x62])];
-      assert.deepEqual(parse(await call('get_nsrzsxx', values)), echo('get_nsrzsxx', ['', '', 'plain bytes', 'a']));
+      // The Uint8Array is a view into the middle of a larger buffer.
+      const view = new Uint8Array([0x00, 0x61, 0x62, 0x00]).subarray(1, 3);
+      const values = [null, undefined, Buffer.from('plain bytes'), view];
+      assert.deepEqual(parse(await call('get_nsrzsxx', values)), echo('get_nsrzsxx', ['', '', 'plain bytes', 'ab']));
       assert.deepEqual(parse(await call('get_nsrjbxx', ['', Buffer.alloc(0)])), echo('get_nsrjbxx', ['', '']));
     });
 
@@ -218,6 +221,10 @@ describe('what is refused before the DLL is called', () => {
   refusals.push(['an array', 'get_nsrjbxx', ['x', ['y']], TypeError, /argument 2 must be .* \(got Array\)/]);
   refusals.push(['an ArrayBuffer', 'get_nsrjbxx_ukey', [new ArrayBuffer(2)], TypeError, /\(got ArrayBuffer\)/]);
   refusals.push(['a string with a NUL', 'get_nsrjbxx', ['a\0b', 'x'], TypeError, /argument 1 holds a NUL character/]);
+  refusals.push(['a string ending in a NUL', 'get_nsrjbxx', ['x', 'ab\0'], TypeError, /argument 2 holds a NUL character/]);
+  refusals.push(['a Buffer with a NUL', 'get_nsrjbxx', [Buffer.from('a\0b'), 'x'], TypeError, /argument 1 holds a NUL byte/]);
+  refusals.push(['a Buffer ending in a NUL', 'get_nsrjbxx', ['x', Buffer.from('ab\0')], TypeError, /argument 2 holds a NUL byte/]);
+  refusals.push(['a Uint8Array of one NUL', 'get_nsrjbxx_ukey', [new Uint8Array(1)], TypeError, /argument 1 holds a NUL byte/]);
   refusals.push(['a lone surrogate', 'get_nsrjbxx', ['x', '\ud800'], RangeError, /argument 2 has characters that code page 936 lacks/]);
 
   for (const [what, name, values, type, message] of refusals) {
@@ -330,6 +337,91 @@ test('the arguments of a promise live until the DLL has read them', async () => 
   }
   assert.deepEqual(parse(await second), echo('get_nsrjbxx_ukey', [value]));
   assert.deepEqual(JSON.parse(await first), echo('get_nsrjbxx', ['first', 'call']));
+});
+
+describe('process.exit() with promises', () => {
+  // Each child process runs in a directory of its own with the stand-in, so
+  // that the tool it leaves running writes its result file there; run_node.sh
+  // removes the directories with the rest of the work.
+  const prologue = `'use strict';
+const fs = require('node:fs');
+const dll = require(${JSON.stringify(require.resolve('tekvo-dll'))}).load(${JSON.stringify(process.env.TEKVO_DLL)});
+const report = (line) => fs.appendFileSync('report.txt', line + '\\n');
+process.on('exit', (code) => report('exit listener ' + code));
+`;
+
+  // Runs `body` after the prologue in a child Node with the tool answering
+  // after `delay` ms, and returns what it reported and left.
+  function runChild(name, delay, body) {
+    const directory = path.join(home, '..', name);
+    fs.rmSync(directory, { recursive: true, force: true });
+    fs.mkdirSync(directory);
+    fs.copyFileSync(path.join(home, 'tekvo_exp_cmd.exe'), path.join(directory, 'tekvo_exp_cmd.exe'));
+    fs.writeFileSync(path.join(directory, 'tekvo_exp_cmd.answers'), `* delay ${delay}\n`);
+    fs.writeFileSync(path.join(directory, 'child.js'), prologue + body);
+    const output = fs.openSync(path.join(directory, 'output.txt'), 'w');
+    let child;
+    try {
+      child = spawnSync(process.execPath, ['child.js'], {
+        cwd: directory,
+        stdio: ['ignore', output, output],
+        env: { ...process.env, NODE_V8_COVERAGE: path.join(directory, 'coverage') },
+        timeout: 120000,
+      });
+    } finally {
+      fs.closeSync(output);
+    }
+    return {
+      directory,
+      status: child.status,
+      ended: Date.now(),
+      report: fs.readFileSync(path.join(directory, 'report.txt'), 'utf8').trimEnd().split('\n'),
+      output: fs.readFileSync(path.join(directory, 'output.txt'), 'latin1'),
+      coverage: fs.existsSync(path.join(directory, 'coverage')) ? fs.readdirSync(path.join(directory, 'coverage')) : [],
+    };
+  }
+
+  test('with a call pending, the process ends at once, after every \'exit\' listener, with the code they leave', async () => {
+    const delay = 15000;
+    const child = runChild('exit 调用未完', delay, `
+dll.promises.get_nsrjbxx('a', 'b').then(() => report('answered'));
+setTimeout(() => {
+  process.on('exit', () => {
+    report('later listener');
+    process.exitCode = 7;
+  });
+  process.stdout.write('x'.repeat(1 << 20));
+  report('exit at ' + Date.now());
+  process.exit(3);
+}, 2000);
+`);
+    const [first, ...rest] = child.report;
+    const exitAt = Number(first.replace('exit at ', ''));
+    assert.deepEqual(rest, ['exit listener 3', 'later listener'], child.output);
+    assert.equal(child.status, 7);
+    assert.ok(child.ended - exitAt < 5000, `the process ended ${child.ended - exitAt} ms after process.exit()`);
+    assert.equal(child.output, 'x'.repeat(1 << 20));
+    assert.deepEqual(child.coverage, [], 'Node\'s last files are not written');
+
+    // The tool runs on to its end and writes its result file, which nobody
+    // reads. It is waited for, so that no tool outlives the tests.
+    const left = path.join(child.directory, 'data', 'temp.log');
+    for (let waited = 0; !fs.existsSync(left) && waited < 4 * delay; waited += 250) await sleep(250);
+    await sleep(500);
+    assert.deepEqual(parse(fs.readFileSync(left)), echo('get_nsrjbxx', ['a', 'b']));
+  });
+
+  test('with every call ended, the exit is Node\'s own', () => {
+    const child = runChild('exit 调用已完', 0, `
+dll.promises.get_nsrjbxx('a', 'b').then(() => {
+  report('answered');
+  process.exit(5);
+});
+`);
+    assert.deepEqual(child.report, ['answered', 'exit listener 5'], child.output);
+    assert.equal(child.status, 5);
+    assert.equal(child.coverage.length, 1, 'Node writes its coverage file at its own exit');
+  });
 });
 
 describe('the release of every block', () => {
