@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzzers from the table cases of the tests:
-//   write_seeds DIRECTORY   creates DIRECTORY/fuzz_compose and DIRECTORY/fuzz_collect
+//   write_seeds DIRECTORY   creates DIRECTORY/fuzz_compose, DIRECTORY/fuzz_collect
+//                           and DIRECTORY/fuzz_program_file
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "compose_cases.h"
 #include "compose_tool_parameters.h"
 #include "fuzz_inputs.h"
+#include "program_file_cases.h"
 #include "result_file_cases.h"
 
 namespace {
@@ -42,8 +44,10 @@ int main(int argc, char** argv) {
   }
   const fs::path compose = fs::path(argv[1]) / "fuzz_compose";
   const fs::path collect = fs::path(argv[1]) / "fuzz_collect";
+  const fs::path program_file = fs::path(argv[1]) / "fuzz_program_file";
   fs::create_directories(compose);
   fs::create_directories(collect);
+  fs::create_directories(program_file);
 
   for (const tekvo::test::CompositionCase& c : tekvo::test::composition_cases()) {
     std::vector<std::string> arguments;
@@ -60,6 +64,20 @@ int main(int argc, char** argv) {
     write_seed(collect, name, tekvo::fuzz::encode_collect_input(*c.file, {}, false));
     write_seed(collect, name + "_bytewise", tekvo::fuzz::encode_collect_input(*c.file, {0}, false));
     write_seed(collect, name + "_failing", tekvo::fuzz::encode_collect_input(*c.file, {0, 2}, true));
+  }
+
+  // The small program of each bitness, whole and damaged in each way of the
+  // table.
+  for (const bool pe32_plus : {false, true}) {
+    const std::string bitness = pe32_plus ? "_pe32_plus" : "_pe32";
+    const std::string whole = tekvo::test::small_program(pe32_plus);
+    write_seed(program_file, "whole" + bitness, whole);
+    const tekvo::test::ProgramLayout layout = tekvo::test::locate_program(whole).value();
+    for (const tekvo::test::ProgramDamage& damage : tekvo::test::program_damages()) {
+      std::string damaged = whole;
+      damage.damage(damaged, layout);
+      write_seed(program_file, damage.name + bitness, damaged);
+    }
   }
   return 0;
 }

@@ -16,10 +16,12 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "answers_file.h"
+#include "program_file_cases.h"
 #include "start_process.h"
 #include "read_file.h"
 #include "result_file_cases.h"
@@ -543,8 +545,45 @@ INSTANTIATE_TEST_SUITE_P(
                     d.install_tool(L"tekvo_tool_asInvoker.exe");
                   },
                   {},
-                  {"tekvo_exp_cmd.exe, a " + bitness() + " Windows program"}}),
+                  {"tekvo_exp_cmd.exe, a " + bitness() + " Windows program"}},
+        // --check reads a tool whole up to 64 MiB; of a larger one it reads
+        // the headers, and says so. The file grows sparse, at no cost.
+        SetupCase{"tool_larger_than_the_check_reads",
+                  [](const WorkingDirectory& d) {
+                    install_stand_in_with_data(d);
+                    fs::resize_file(d.path() / L"tekvo_exp_cmd.exe", 64 * 1024 * 1024 + 1);
+                  },
+                  {},
+                  {"tekvo_exp_cmd.exe, a " + bitness() +
+                   " Windows program of more than 64 MiB, read no further than its headers"}}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Returns a case for each way of the damage table, made from a real program
+// of this build's bitness with a manifest, with the line --check gives it.
+std::vector<SetupCase> damaged_tool_cases() {
+  const std::string tool = read_file(binary_directory() / L"tekvo_tool_asInvoker.exe");
+  const std::optional<ProgramLayout> layout = locate_program(tool);
+  if (!layout) throw std::runtime_error("tekvo_tool_asInvoker.exe has no manifest where the damages expect it");
+  std::vector<SetupCase> cases;
+  for (const ProgramDamage& damage : program_damages()) {
+    std::string damaged = tool;
+    const std::string text = damage.damage(damaged, *layout);
+    cases.push_back(SetupCase{damage.name,
+                              [damaged](const WorkingDirectory& d) {
+                                fs::create_directories(d.path() / L"data");
+                                write_file(d.path() / L"tekvo_exp_cmd.exe", damaged);
+                              },
+                              {"tool"},
+                              {"problem  tool       " + kWorkingDirectory + "\\tekvo_exp_cmd.exe is cut short or "
+                               "damaged: " + text + ". Windows may refuse to start it, and every call then answers "
+                               "{\"code\": \"-2\"}. Put a whole copy of the export tool in its place.",
+                               "1 problem found"}});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedTool, CheckSetup, testing::ValuesIn(damaged_tool_cases()),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // --- --check on a console -----------------------------------------------------
 

@@ -5,13 +5,11 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "explain.h"
 #include "output_text.h"
 #include "pe_headers.h"
+#include "program_file.h"
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
@@ -99,28 +98,48 @@ std::optional<Version> file_version(const std::wstring& path) {
   return Version{HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS), HIWORD(fixed.dwFileVersionLS)};
 }
 
-// Reads the first bytes of a file, enough for its headers; returns false, with
-// the error, when the file cannot be opened or read.
-bool read_file_start(const std::wstring& path, std::vector<unsigned char>& bytes, DWORD& error) {
+// Reads a file's first `limit` bytes, or all of them when it is shorter;
+// returns false, with the error, when the file cannot be opened or read.
+// `whole` tells whether the bytes read are the whole file.
+bool read_file_start(const std::wstring& path, std::size_t limit, std::vector<unsigned char>& bytes, DWORD& error,
+                     bool* whole = nullptr) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;
   }
-  bytes.assign(kHeadersSize, 0);
-  DWORD read = 0;
-  const bool done = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) != 0;
+  // The bytes grow as they are read, one byte past the limit at most, so that
+  // a file that grows or shrinks meanwhile is read as it is; room for its
+  // size now is taken at once.
+  constexpr std::size_t kChunk = 64 * 1024;
+  bytes.clear();
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
+    bytes.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, limit)) + 1);
+  }
+  bool done = true;
+  for (;;) {
+    const std::size_t start = bytes.size();
+    const std::size_t room = std::min(kChunk, limit + 1 - start);
+    if (room == 0) break;
+    bytes.resize(start + room);
+    DWORD read = 0;
+    done = ReadFile(file, bytes.data() + start, static_cast<DWORD>(room), &read, nullptr) != 0;
+    bytes.resize(start + read);
+    if (!done || read == 0) break;
+  }
   error = done ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
-  bytes.resize(read);
+  if (whole != nullptr) *whole = bytes.size() <= limit;
+  if (bytes.size() > limit) bytes.resize(limit);
   return done;
 }
 
 std::optional<PeHeaders> file_headers(const std::wstring& path) {
   std::vector<unsigned char> bytes;
   DWORD error = 0;
-  if (!read_file_start(path, bytes, error)) return std::nullopt;
+  if (!read_file_start(path, kHeadersSize, bytes, error)) return std::nullopt;
   return read_pe_headers(bytes.data(), bytes.size());
 }
 
@@ -271,35 +290,31 @@ Finding check_directory(const std::wstring& directory, const std::optional<std::
   return ok(directory + L", neither a Windows folder nor under Program Files");
 }
 
-// Returns the execution level that a program's manifest asks for: its
-// embedded one (resource 1 of type RT_MANIFEST), or else the file beside it
-// named after it with ".manifest". Returns the empty text when it asks for
-// none.
-std::string requested_execution_level(const std::wstring& path) {
-  std::string manifest;
-  const HMODULE program =
-      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (program != nullptr) {
-    if (const HRSRC resource = FindResourceW(program, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
-      const HGLOBAL loaded = LoadResource(program, resource);
-      const auto* bytes = static_cast<const char*>(LockResource(loaded));
-      if (bytes != nullptr) manifest.assign(bytes, SizeofResource(program, resource));
-    }
-    FreeLibrary(program);
+// Returns the manifest beside a program, the file named after it with
+// ".manifest", or the empty text when there is none.
+std::string manifest_beside(const std::wstring& path) {
+  // Windows reads no manifest that large; the element sought stands near the
+  // start of any it reads.
+  constexpr std::size_t kLargestManifest = 1024 * 1024;
+  std::vector<unsigned char> bytes;
+  DWORD ignored = 0;
+  read_file_start(path + L".manifest", kLargestManifest, bytes, ignored);
+  return {bytes.begin(), bytes.end()};
+}
+
+// --check reads the export tool whole up to this size, to hold its sections
+// and manifest against its bytes; of a larger file it reads the headers alone.
+constexpr std::size_t kLargestCheckedProgram = 64 * 1024 * 1024;
+
+// Returns what the headers at a file's start say of it, as a program with no
+// manifest, for a file too large to read whole.
+ProgramFile headers_only(const std::vector<unsigned char>& bytes) {
+  ProgramFile program;
+  if (const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size())) {
+    program.kind = ProgramFile::Kind::program;
+    program.headers = *headers;
   }
-  if (manifest.empty()) {
-    std::ifstream beside(std::filesystem::path(path + L".manifest"), std::ios::binary);
-    manifest.assign(std::istreambuf_iterator<char>(beside), std::istreambuf_iterator<char>());
-  }
-  // The element reads <requestedExecutionLevel level="requireAdministrator"
-  // .../>, its value quoted with either kind of quote.
-  const std::size_t element = manifest.find("requestedExecutionLevel");
-  const std::size_t attribute = manifest.find("level=", element == std::string::npos ? manifest.size() : element + 1);
-  if (attribute == std::string::npos || attribute + 7 > manifest.size()) return {};
-  const char quote = manifest[attribute + 6];
-  const std::size_t end = manifest.find(quote, attribute + 7);
-  if ((quote != '"' && quote != '\'') || end == std::string::npos) return {};
-  return manifest.substr(attribute + 7, end - attribute - 7);
+  return program;
 }
 
 // Returns a sentence that offers the stand-in tool for a trial call, where
@@ -332,26 +347,37 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   }
   std::vector<unsigned char> bytes;
   DWORD error = 0;
-  if (!read_file_start(path, bytes, error)) {
+  bool whole = false;
+  if (!read_file_start(path, kLargestCheckedProgram, bytes, error, &whole)) {
     return problem(path + L" cannot be read (" + error_text(error) + L"): its start may fail, and every call then " +
                    L"answers " + cannot_open() + L". Let the host's user read and run it.");
   }
-  const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size());
-  if (!headers || headers->is_dll) {
+  const ProgramFile program = whole ? read_program_file(bytes.data(), bytes.size()) : headers_only(bytes);
+  if (program.kind == ProgramFile::Kind::damaged) {
+    return problem(path + L" is cut short or damaged: " + std::wstring(program.damage.begin(), program.damage.end()) +
+                   L". Windows may refuse to start it, and every call then answers " + cannot_open() +
+                   L". Put a whole copy of the export tool in its place.");
+  }
+  if (program.kind == ProgramFile::Kind::not_a_program || program.headers.is_dll) {
     return problem(path + L" is not a Windows program: its start fails and every call answers " + cannot_open() + L"." +
                    advice);
   }
-  const std::wstring bitness = bitness_name(headers->machine);
-  if (!runs_here(headers->machine)) {
+  const std::wstring bitness = bitness_name(program.headers.machine);
+  if (!runs_here(program.headers.machine)) {
     return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
                    cannot_open() + L". Use the export tool built for this Windows.");
   }
-  const std::string level = requested_execution_level(path);
+  const std::string level =
+      requested_execution_level(program.manifest.empty() ? manifest_beside(path) : std::string(program.manifest));
   if (level == "requireAdministrator" || level == "highestAvailable") {
     return problem(path + L" asks for administrator rights in its manifest (level \"" +
                    std::wstring(level.begin(), level.end()) +
                    L"\"): the shell would ask for elevation; a hidden start in a service waits for ever. Use a " +
                    L"build of the tool whose manifest asks for asInvoker, or none.");
+  }
+  if (!whole) {
+    return ok(path + L", a " + bitness + L" Windows program of more than " +
+              std::to_wstring(kLargestCheckedProgram / (1024 * 1024)) + L" MiB, read no further than its headers");
   }
   return ok(path + L", a " + bitness + L" Windows program");
 }

@@ -5,36 +5,9 @@
 #endif
 #include <windows.h>
 
-#include <cstring>
 #include <cwchar>
 
 namespace tekvo::query {
-namespace {
-
-template <typename T>
-T read_at(const unsigned char* bytes, std::size_t offset) {
-  T value{};
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
-
-}  // namespace
-
-std::optional<PeHeaders> read_pe_headers(const unsigned char* bytes, std::size_t size) {
-  // The DOS header starts with "MZ" and holds at 0x3C the offset of "PE\0\0",
-  // which the file header (machine at +4, characteristics at +22) follows.
-  constexpr std::size_t kNewHeaderOffset = 0x3C;
-  constexpr std::size_t kFileHeaderEnd = 4 + IMAGE_SIZEOF_FILE_HEADER;
-  if (size < kNewHeaderOffset + 4 || read_at<std::uint16_t>(bytes, 0) != IMAGE_DOS_SIGNATURE) return std::nullopt;
-  const auto pe = static_cast<std::size_t>(read_at<std::uint32_t>(bytes, kNewHeaderOffset));
-  if (pe > size || size - pe < kFileHeaderEnd || read_at<std::uint32_t>(bytes, pe) != IMAGE_NT_SIGNATURE) {
-    return std::nullopt;
-  }
-  PeHeaders headers;
-  headers.machine = read_at<std::uint16_t>(bytes, pe + 4);
-  headers.is_dll = (read_at<std::uint16_t>(bytes, pe + 4 + 18) & IMAGE_FILE_DLL) != 0;
-  return headers;
-}
 
 std::optional<PeHeaders> loaded_module_headers(const void* module) {
   return read_pe_headers(static_cast<const unsigned char*>(module), kHeadersSize);

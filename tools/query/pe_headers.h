@@ -1,30 +1,15 @@
-// These functions read what a Windows program's or DLL's headers say of it,
-// its processor and whether it is a DLL, from a file's first bytes or a
-// loaded module.
+// These functions read what a loaded module's headers say of it, and tell a
+// processor's bitness by name and whether this Windows runs its programs.
 #ifndef TEKVO_TOOLS_QUERY_PE_HEADERS_H
 #define TEKVO_TOOLS_QUERY_PE_HEADERS_H
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "program_file.h"
+
 namespace tekvo::query {
-
-struct PeHeaders {
-  std::uint16_t machine = 0;  // IMAGE_FILE_MACHINE_*
-  bool is_dll = false;
-};
-
-// kHeadersSize bytes of a file's start hold its headers, for any file the
-// tools here meet; a loaded module's headers lie in its first page, which is
-// at least as long.
-inline constexpr std::size_t kHeadersSize = 4096;
-
-// Reads the headers among the first `size` bytes at `bytes`; returns nullopt
-// when they are not those of a Windows program or DLL (a DOS program's, or no
-// program's).
-std::optional<PeHeaders> read_pe_headers(const unsigned char* bytes, std::size_t size);
 
 // Reads the headers of the module loaded at `module` (an HMODULE).
 std::optional<PeHeaders> loaded_module_headers(const void* module);
