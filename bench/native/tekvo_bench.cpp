@@ -187,8 +187,8 @@ std::vector<Verdict> deadline_speed_and_memory(const std::string& directory, boo
   std::vector<double> seconds;
   double largest_growth = 0;
   for (int r = 0; r < runs; ++r) {
-    const std::string command =
-        "/proc/" + std::to_string(getpid()) + "/exe --dir '" + directory + "' --deadline-call" + (smoke ? " --smoke" : "");
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --dir '" + directory +
+                                "' --deadline-call" + (smoke ? " --smoke" : "");
     std::FILE* child = popen(command.c_str(), "r");
     double took = 0;
     double growth = 0;

@@ -102,9 +102,9 @@ BOOL WINAPI set_file_information_after_the_pause(HANDLE file, FILE_INFO_BY_HANDL
 
 // A DeletionCase is what happens to the result file between the reading and
 // the deletion: whether another opener holds it without sharing deletion and
-// lets go of it in the pause, or whether a late file takes its name then. (While
-// such a holder holds it, the call's own handle does not share deletion, and
-// no late file can take the name.)
+// lets go of it in the pause, or whether a late file takes its name then.
+// (While such a holder holds it, the call's own handle does not share
+// deletion, and no late file can take the name.)
 struct DeletionCase {
   const char* name;
   bool held;
@@ -153,12 +153,13 @@ TEST_P(ResultFileDeletion, DeletesOnlyTheFileThatWasRead) {
     }
   };
   {
-    const ImportHook hook("KERNEL32.dll", "SetFileInformationByHandle", reinterpret_cast<void*>(&set_file_information_after_the_pause));
+    const ImportHook hook("KERNEL32.dll", "SetFileInformationByHandle",
+                          reinterpret_cast<void*>(&set_file_information_after_the_pause));
     real_set_file_information = hook.original<decltype(&SetFileInformationByHandle)>();
     take_notices();
     EXPECT_EQ(take_answer(call_without_tool()), "first");
   }
-  EXPECT_FALSE(before_first_deletion) << "the call deleted nothing";
+  EXPECT_FALSE(before_first_deletion) << "the call never deleted through a handle";
   before_first_deletion = nullptr;
   EXPECT_EQ(replaced, c.late_file) << "the late file did not take the name: " << replace_error;
   if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
