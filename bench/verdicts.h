@@ -3,6 +3,8 @@
 #ifndef TEKVO_BENCH_VERDICTS_H
 #define TEKVO_BENCH_VERDICTS_H
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,38 @@ inline std::vector<Verdict> longest_parameters_verdicts(std::size_t units, const
                         {composing, calls}, kLongestParametersBound),
           reference_ratio("composition: the conversion alone of their arguments / one call, medians",
                           {conversion, calls})};
+}
+
+// A DeadlineCase is a call with a wait limit, in a working directory without
+// the tool, whose result file is one short line and then so many NULs (sparse
+// on disk) that reading it takes far longer than the limit: 64 GB, where 4 GB
+// are read to their end in 0.8 to 1.4 s natively. A smoke run has a limit of
+// 100 ms, still long enough for the call to get to the reading.
+struct DeadlineCase {
+  const char* name;
+  std::uint64_t file_size;
+  unsigned long limit_milliseconds;
+};
+inline DeadlineCase deadline_case(bool smoke) {
+  return smoke ? DeadlineCase{"a 4 GB sparse result file with a 100 ms limit", std::uint64_t{4} << 30, 100}
+               : DeadlineCase{"a 64 GB sparse result file with a 1 s limit", std::uint64_t{64} << 30, 1000};
+}
+inline constexpr char kDeadlineFirstLine[] = "A\r\n";
+// The call stops reading at its deadline and answers -4 within half the limit
+// more, holding no more than a read's worth of the file meanwhile.
+inline constexpr double kDeadlineSecondsBound = 1.5;
+inline constexpr double kDeadlineMemoryBoundMiB = 64;
+
+// Returns the verdicts on the calls of the deadline case: the median of their
+// times, and the largest growth of the host's peak memory during one.
+inline std::vector<Verdict> deadline_verdicts(const DeadlineCase& c, const std::vector<double>& seconds,
+                                              double largest_growth, const char* memory_kind) {
+  const std::string calls = std::to_string(seconds.size()) + " calls, each in a fresh process";
+  return {{std::string("deadline: ") + c.name + " answers -4, seconds (median)",
+           seconds.empty() ? HUGE_VAL : median(seconds), kDeadlineSecondsBound, calls},
+          {"deadline: the same call, peak memory above the host's, MiB (largest)",
+           largest_growth < 0 ? HUGE_VAL : largest_growth / kMiB, kDeadlineMemoryBoundMiB,
+           calls + "; " + memory_kind}};
 }
 
 }  // namespace tekvo::bench

@@ -4,9 +4,13 @@
 //                 read() in large blocks + memchr, against the obvious
 //                 std::ifstream + std::getline, and against the bare reads
 //                 any reader must make; and its peak resident memory, taken
-//                 in a fresh process per file.
+//                 in a fresh process per file;
+//   deadline    - a call through the library's exports with a wait limit
+//                 whose result file takes far longer to read than the limit:
+//                 its time and the growth of its peak resident memory, in a
+//                 fresh process per call.
 //
-//   tekvo_bench --dir DIRECTORY [--smoke] [--runs N] [benchmark flags]
+//   tekvo_bench --dir DIRECTORY [--smoke] [--runs N] [--only deadline] [benchmark flags]
 // DIRECTORY receives the result files (the caller deletes it). --smoke uses
 // tiny sizes and only checks that everything works: verdicts are printed but
 // do not fail the run. Otherwise the exit status is 1 when a verdict fails.
@@ -16,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +38,7 @@
 #include "composition_cases.h"
 #include "platform/platform.h"
 #include "run_query.h"
+#include "tekvo_DLL.h"
 #include "verdicts.h"
 
 namespace tekvo::bench {
@@ -110,20 +116,24 @@ class TimingCollector final : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> seconds;
 };
 
-// Returns the peak resident memory of this process, from the kernel's
-// high-water mark. (getrusage would also count the memory of the parent that
-// forked it.)
-double own_peak_memory() {
+// Returns a figure of this process's memory, in bytes, from the kernel's
+// status of it: `field` is "VmHWM" for the high-water mark of the resident
+// memory, "VmRSS" for what is resident now. (getrusage would also count the
+// memory of the parent that forked it.)
+double own_memory(const char* field) {
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (status == nullptr) return 0;
+  const std::string format = std::string(field) + ": %lf kB";
   char line[256];
   double kib = 0;
   while (std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    if (std::sscanf(line, format.c_str(), &kib) == 1) break;
   }
   std::fclose(status);
   return kib * 1024;
 }
+
+double own_peak_memory() { return own_memory("VmHWM"); }
 
 // Runs `--peak-memory CASE` in a fresh process and returns its peak resident
 // memory in bytes; 0 when it failed or found the wrong answer.
@@ -137,9 +147,70 @@ double peak_memory(const std::string& directory, const std::string& name, bool s
   return pclose(child) == 0 ? bytes : 0;
 }
 
+// Makes the call of the deadline case through the exports, in a working
+// directory of its own under `directory` whose result file it writes first,
+// and prints its seconds and how far the peak resident memory rose above what
+// was resident before it. Returns 0 when the call answered -4 and deleted the
+// file.
+int deadline_call(const std::string& directory, bool smoke) {
+  const DeadlineCase c = deadline_case(smoke);
+  const std::filesystem::path working = directory + "/deadline";
+  const std::filesystem::path file = working / "data" / "temp.log";
+  std::filesystem::create_directories(working / "data");
+  std::ofstream(file, std::ios::binary) << kDeadlineFirstLine;
+  std::filesystem::resize_file(file, c.file_size);
+  std::filesystem::current_path(working);
+  // The notice goes to standard output, which the parent reads the figures
+  // from: it goes to /dev/null instead.
+  std::fflush(stdout);
+  const int output = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  dup2(null, STDOUT_FILENO);
+  const double resident = own_memory("VmRSS");
+  tekvo_set_wait_limit(c.limit_milliseconds);
+  const auto start = std::chrono::steady_clock::now();
+  char* const answer = get_nsrjbxx("91110000600037341L", "2026");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double growth = own_peak_memory() - resident;
+  dup2(output, STDOUT_FILENO);
+  close(null);
+  close(output);
+  const bool right = std::strcmp(answer, R"({"code": "-4"})") == 0 && !std::filesystem::exists(file);
+  std::free(answer);
+  std::printf("%.6f %.0f\n", took.count(), growth);
+  return right ? 0 : 1;
+}
+
+// Runs the deadline case's call in `runs` fresh processes and returns its
+// verdicts; `all_work` turns false when a call did not answer -4.
+std::vector<Verdict> deadline_speed_and_memory(const std::string& directory, bool smoke, int runs, bool& all_work) {
+  std::vector<double> seconds;
+  double largest_growth = 0;
+  for (int r = 0; r < runs; ++r) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --dir '" + directory +
+                                "' --deadline-call" + (smoke ? " --smoke" : "");
+    std::FILE* child = popen(command.c_str(), "r");
+    double took = 0;
+    double growth = 0;
+    const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &took, &growth) == 2;
+    const bool right = child != nullptr && pclose(child) == 0 && read;
+    if (!right) {
+      std::fprintf(stderr, "tekvo_bench: the deadline call did not answer -4\n");
+      all_work = false;
+      largest_growth = -1;
+      continue;
+    }
+    seconds.push_back(took);
+    if (largest_growth >= 0) largest_growth = std::max(largest_growth, growth);
+  }
+  return deadline_verdicts(deadline_case(smoke), seconds, largest_growth, "peak resident memory");
+}
+
 struct Options {
   std::string directory;
   std::string peak_memory_case;
+  std::string only;  // "deadline": that part alone; all when empty
+  bool deadline_call = false;
   bool smoke = false;
   int runs = 0;
 };
@@ -155,6 +226,10 @@ Options parse_options(int& argc, char** argv) {
       options.peak_memory_case = argv[++i];
     } else if (a == "--runs" && i + 1 < argc) {
       options.runs = std::atoi(argv[++i]);
+    } else if (a == "--only" && i + 1 < argc) {
+      options.only = argv[++i];
+    } else if (a == "--deadline-call") {
+      options.deadline_call = true;
     } else if (a == "--smoke") {
       options.smoke = true;
     } else {
@@ -169,8 +244,19 @@ Options parse_options(int& argc, char** argv) {
 int run(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (options.directory.empty()) {
-    std::fprintf(stderr, "usage: tekvo_bench --dir DIRECTORY [--smoke] [--runs N]\n");
+    std::fprintf(stderr, "usage: tekvo_bench --dir DIRECTORY [--smoke] [--runs N] [--only deadline]\n");
     return 2;
+  }
+  if (options.deadline_call) return deadline_call(options.directory, options.smoke);
+  bool all_work = true;
+  // The deadline's calls run first, in fresh processes, while this one is
+  // still small.
+  const std::vector<Verdict> deadline =
+      deadline_speed_and_memory(options.directory, options.smoke, options.smoke ? 1 : 5, all_work);
+  if (options.only == "deadline") {
+    const bool passed = print_verdicts("Native: a call past its deadline", deadline, !options.smoke);
+    if (!all_work) return 1;
+    return options.smoke || passed ? 0 : 1;
   }
   const std::vector<CollectionCase> cases = collection_cases(options.smoke);
 
@@ -185,7 +271,6 @@ int run(int argc, char** argv) {
     return 2;
   }
 
-  bool all_work = true;
   std::vector<Verdict> memory;
   for (const CollectionCase& c : cases) {
     const std::string path = case_path(options.directory, c);
@@ -312,9 +397,10 @@ int run(int argc, char** argv) {
 
   const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);
   const bool speed_passed = print_verdicts("Native: time ratios (medians)", speed, !options.smoke);
+  const bool deadline_passed = print_verdicts("Native: a call past its deadline", deadline, !options.smoke);
   if (!all_work) return 1;
   if (options.smoke) return 0;
-  return memory_passed && speed_passed ? 0 : 1;
+  return memory_passed && speed_passed && deadline_passed ? 0 : 1;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   FILE_DISPOSITION_INFO disposition = {TRUE};
   DWORD count = 0;
   SHELLEXECUTEINFOW start = {0};
+  BY_HANDLE_FILE_INFORMATION identity;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
   HANDLE mutex = CreateMutexExW(NULL, path, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   HANDLE output = NULL;
@@ -49,6 +51,8 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
   CloseHandle(mutex);
+  if (GetFileInformationByHandle(file, &identity))
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
   CloseHandle(file);
   DeleteFileW(path);
   HeapFree(heap, 0, block);

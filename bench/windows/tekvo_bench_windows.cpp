@@ -15,10 +15,14 @@
 //   composition    - arguments that can never fit a command line, refused,
 //                    against one length-only code-page conversion of each,
 //                    and the longest parameters that fit, composed, against
-//                    the calls of the call part (which it runs for them).
+//                    the calls of the call part (which it runs for them);
+//   deadline       - a call through tekvo_DLL.dll with a wait limit whose
+//                    result file takes far longer to read than the limit: its
+//                    time and the growth of its working set and commit
+//                    charge, in a fresh process per call.
 //
-//   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N]
-//                       [--loads N] [--only collection|dll-collection|loading|call|composition]
+//   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]
+//                       [--only collection|dll-collection|loading|call|composition|deadline]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
@@ -149,17 +153,24 @@ std::wstring widen(const std::string& text) {
   return out;
 }
 
+// Runs this program again with `arguments` in a fresh process whose standard
+// output the returned stream reads. The command is wide, so that a program
+// path that the ANSI code page cannot spell (a checkout in a folder with
+// Chinese in its name) still starts.
+std::FILE* start_self(const std::wstring& self, const std::string& directory, const std::wstring& arguments,
+                      bool smoke) {
+  // The shell drops the outermost quotes of the command: hence the extra pair.
+  const std::wstring command = L"\"\"" + self + L"\" --dir \"" + widen(directory) + L"\" " + arguments +
+                               (smoke ? L" --smoke" : L"") + L"\"";
+  return _wpopen(command.c_str(), L"r");
+}
+
 // Runs `--peak-memory CASE` in a fresh process; returns by how many bytes its
 // working set grew while it read the file, -1 when it failed or found the
 // wrong answer. (A Wine process starts with tens of MiB of its own.)
-// The command is wide, so that a program path that the ANSI code page cannot
-// spell (a checkout in a folder with Chinese in its name) still starts.
 double working_set_growth(const std::wstring& self, const std::string& directory, const std::string& name,
                           bool smoke) {
-  // The shell drops the outermost quotes of the command: hence the extra pair.
-  const std::wstring command = L"\"\"" + self + L"\" --dir \"" + widen(directory) + L"\" --peak-memory " +
-                               widen(name) + (smoke ? L" --smoke" : L"") + L"\"";
-  std::FILE* child = _wpopen(command.c_str(), L"r");
+  std::FILE* child = start_self(self, directory, L"--peak-memory " + widen(name), smoke);
   if (child == nullptr) return -1;
   double bytes = -1;
   if (std::fscanf(child, "%lf", &bytes) != 1) bytes = -1;
@@ -420,9 +431,84 @@ std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<d
   return verdicts;
 }
 
+// Makes the call of the deadline case through tekvo_DLL.dll, loaded with its
+// standard output in NUL (the parent reads the figures from this process's),
+// in a working directory of its own under `directory` whose result file it
+// writes first; prints its seconds and how far the peak working set, or the
+// peak commit charge, rose above what it was before it. Returns 0 when the call answered -4 and
+// deleted the file.
+int deadline_call(const std::string& directory, bool smoke) {
+  const DeadlineCase c = deadline_case(smoke);
+  const std::string working = directory + "/deadline";
+  const std::string file = working + "/data/temp.log";
+  CreateDirectoryA(working.c_str(), nullptr);
+  CreateDirectoryA((working + "/data").c_str(), nullptr);
+  const HANDLE written = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
+  DWORD count = 0;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(c.file_size);
+  const bool made = written != INVALID_HANDLE_VALUE &&
+                    WriteFile(written, kDeadlineFirstLine, sizeof kDeadlineFirstLine - 1, &count, nullptr) &&
+                    SetFilePointerEx(written, end, nullptr, FILE_BEGIN) && SetEndOfFile(written);
+  if (written != INVALID_HANDLE_VALUE) CloseHandle(written);
+  const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, null);
+  HMODULE library = nullptr;
+  const Query2 query = load_get_nsrjbxx(library);
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  if (!made || query == nullptr || !SetCurrentDirectoryA(working.c_str())) return 1;
+  using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
+  const auto set_wait_limit =
+      reinterpret_cast<SetWaitLimit>(reinterpret_cast<void*>(GetProcAddress(library, "tekvo_set_wait_limit")));
+  set_wait_limit(c.limit_milliseconds);
+  // Memory that the call committed but never touched would not show in the
+  // working set: the commit charge is held to the bound too.
+  const PROCESS_MEMORY_COUNTERS before = memory_counters();
+  const double start = now();
+  char* const answer = query(kFirstArgument, kSecondArgument);
+  const double took = now() - start;
+  const PROCESS_MEMORY_COUNTERS after = memory_counters();
+  const double growth = static_cast<double>(std::max(after.PeakWorkingSetSize - before.WorkingSetSize,
+                                                     after.PeakPagefileUsage - before.PagefileUsage));
+  const bool right = std::strcmp(answer, R"({"code": "-4"})") == 0 &&
+                     GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+  HeapFree(GetProcessHeap(), 0, answer);
+  FreeLibrary(library);
+  if (null != INVALID_HANDLE_VALUE) CloseHandle(null);
+  std::printf("%.6f %.0f\n", took, growth);
+  return right ? 0 : 1;
+}
+
+// Runs the deadline case's call in `runs` fresh processes and returns its
+// verdicts; `all_right` turns false when a call did not answer -4.
+std::vector<Verdict> deadline_speed_and_memory(const std::wstring& self, const std::string& directory, bool smoke,
+                                               int runs, bool& all_right) {
+  std::vector<double> seconds;
+  double largest_growth = 0;
+  for (int r = 0; r < runs; ++r) {
+    std::FILE* child = start_self(self, directory, L"--deadline-call", smoke);
+    double took = 0;
+    double growth = 0;
+    const bool read = child != nullptr && std::fscanf(child, "%lf %lf", &took, &growth) == 2;
+    if (child == nullptr || _pclose(child) != 0 || !read) {
+      std::fprintf(stderr, "tekvo_bench_windows: the deadline call did not answer -4\n");
+      all_right = false;
+      largest_growth = -1;
+      continue;
+    }
+    seconds.push_back(took);
+    if (largest_growth >= 0) largest_growth = std::max(largest_growth, growth);
+  }
+  return deadline_verdicts(deadline_case(smoke), seconds, largest_growth, "peak working set or commit charge");
+}
+
 struct Options {
   std::string directory;
   std::string peak_memory_case;
+  bool deadline_call = false;
   bool smoke = false;
   int runs = 0;
   int calls = 0;
@@ -447,6 +533,8 @@ Options parse_options(int argc, wchar_t** argv) {
       options.loads = _wtoi(argv[++i]);
     } else if (a == L"--only" && i + 1 < argc) {
       options.only = narrow(argv[++i]);
+    } else if (a == L"--deadline-call") {
+      options.deadline_call = true;
     } else if (a == L"--smoke") {
       options.smoke = true;
     }
@@ -465,6 +553,7 @@ int run(int argc, wchar_t** argv) {
                  "[--only PART]\n");
     return 2;
   }
+  if (options.deadline_call) return deadline_call(options.directory, options.smoke);
   const std::vector<CollectionCase> cases = collection_cases(options.smoke);
 
   if (!options.peak_memory_case.empty()) {
@@ -513,8 +602,13 @@ int run(int argc, wchar_t** argv) {
     for (Verdict& v : composition_speed(options.smoke, options.runs, calls, all_right)) speed.push_back(std::move(v));
   }
 
+  std::vector<Verdict> deadline;
+  if (options.runs_part("deadline"))
+    deadline = deadline_speed_and_memory(argv[0], options.directory, options.smoke, options.smoke ? 1 : 5, all_right);
+
   bool passed = print_verdicts("Wine: working set growth of one collection", memory, !options.smoke);
   passed = print_verdicts("Wine: time ratios (medians)", speed, !options.smoke) && passed;
+  passed = print_verdicts("Wine: a call past its deadline", deadline, !options.smoke) && passed;
   for (const Verdict& v : memory) all_right = all_right && v.value != HUGE_VAL;
   if (!all_right) {
     std::fprintf(stderr, "tekvo_bench_windows: a call gave a wrong answer, or a DLL did not load\n");

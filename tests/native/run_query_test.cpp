@@ -195,9 +195,10 @@ void write_sparse_result_file(const TestDirectory& directory, const std::string&
 
 // The wait limit covers reading the result file too: a file that takes longer
 // to read than the time left is read no further, deleted, and answered -4.
+// It is 64 GB, since 4 GB can be read to their end within the limit.
 TEST(RunQuery, AWaitLimitEndsTheReadingOfAHugeResultFile) {
   TestDirectory directory;
-  write_sparse_result_file(directory, "A\n", std::uint64_t{4} << 30);
+  write_sparse_result_file(directory, "A\n", std::uint64_t{64} << 30);
   StandardOutputCapture output;
   tekvo_set_wait_limit(1000);
   const auto start = std::chrono::steady_clock::now();

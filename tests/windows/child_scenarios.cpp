@@ -17,8 +17,9 @@
 
 namespace tekvo::test {
 
-// This scenario is defined in wait_limit_test.cpp.
+// These scenarios are defined in wait_limit_test.cpp.
 bool a_limited_call_that_waits_for_the_lock();
+bool a_blocked_notice_holds_up_no_other_call();
 
 namespace {
 
@@ -98,6 +99,7 @@ int run_child_scenario(const std::string& scenario) {
       {"notices_without_standard_output", notices_without_standard_output},
       {"notices_keep_to_the_output_of_the_load", notices_keep_to_the_output_of_the_load},
       {"a_limited_call_that_waits_for_the_lock", a_limited_call_that_waits_for_the_lock},
+      {"a_blocked_notice_holds_up_no_other_call", a_blocked_notice_holds_up_no_other_call},
   };
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {

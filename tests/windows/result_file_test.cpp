@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "result_file_cases.h"
@@ -64,6 +68,114 @@ TEST(ResultFileHeldOpen, AHolderThatSharesNothingMakesItUnopenable) {
   CloseHandle(holder);
   EXPECT_TRUE(directory.result_file_exists());
 }
+
+// A line of NULs is an answer whose text is empty. The host sees nothing of
+// it past its first NUL, so however long it is, the block holds just the NUL.
+TEST(ResultFileSpecial, ALongLineOfNulsTakesOneByte) {
+  WorkingDirectory directory;
+  directory.write_result_file("A\r\n");
+  directory.extend_result_file(std::uint64_t{256} << 20);
+  take_notices();
+  char* const block = call_without_tool();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeapSize(GetProcessHeap(), 0, block), 1u);
+  EXPECT_EQ(take_block(block, 1), std::string(1, '\0'));
+  EXPECT_EQ(take_notices(), "");
+  EXPECT_FALSE(directory.result_file_exists());
+}
+
+// The call's deletion is hooked: `before_first_deletion` runs once, just
+// before the DLL's first SetFileInformationByHandle, that is between the
+// reading of the file and its deletion.
+std::function<void()> before_first_deletion;
+decltype(&SetFileInformationByHandle) real_set_file_information = nullptr;
+
+BOOL WINAPI set_file_information_after_the_pause(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                                                 DWORD size) {
+  if (before_first_deletion) {
+    const std::function<void()> pause = std::move(before_first_deletion);
+    before_first_deletion = nullptr;
+    pause();
+  }
+  return real_set_file_information(file, kind, information, size);
+}
+
+// A DeletionCase is what happens to the result file between the reading and
+// the deletion: whether another opener holds it without sharing deletion and
+// lets go of it in the pause, or whether a late file takes its name then.
+// (While such a holder holds it, the call's own handle does not share
+// deletion, and no late file can take the name.)
+struct DeletionCase {
+  const char* name;
+  bool held;
+  bool holder_lets_go;
+  bool late_file;
+  std::optional<std::string> left;  // the bytes data\temp.log holds after the call; nullopt: it is gone
+};
+
+const char kFirstFile[] = "first\r\n";
+const char kLateFile[] = "late\r\n";
+
+class ResultFileDeletion : public testing::TestWithParam<DeletionCase> {};
+
+// Only the file that was read is deleted; a file put in its place while the
+// call read it stays for the next call. A holder that does not share deletion
+// still lets the call answer, and the file goes if the holder has let go by
+// the time of the deletion.
+TEST_P(ResultFileDeletion, DeletesOnlyTheFileThatWasRead) {
+  const DeletionCase& c = GetParam();
+  WorkingDirectory directory;
+  directory.write_result_file(kFirstFile);
+  const std::filesystem::path result_path = directory.path() / L"data" / L"temp.log";
+  const std::filesystem::path late_path = directory.path() / L"data" / L"late.log";
+  const std::filesystem::path aside_path = directory.path() / L"data" / L"read.log";
+  std::ofstream(late_path, std::ios::binary) << kLateFile;
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  if (c.held) {
+    holder = CreateFileW(result_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  }
+  bool replaced = false;
+  DWORD replace_error = 0;
+  before_first_deletion = [&] {
+    if (c.holder_lets_go) {
+      CloseHandle(holder);
+      holder = INVALID_HANDLE_VALUE;
+    }
+    // The call's handle shares deletion, so the file that was read can be
+    // renamed while it is open; Wine refuses to replace an open file by a
+    // rename, so the late file takes the free name after that.
+    if (c.late_file) {
+      replaced = MoveFileExW(result_path.c_str(), aside_path.c_str(), 0) &&
+                 MoveFileExW(late_path.c_str(), result_path.c_str(), 0);
+      if (!replaced) replace_error = GetLastError();
+    }
+  };
+  {
+    const ImportHook hook("KERNEL32.dll", "SetFileInformationByHandle",
+                          reinterpret_cast<void*>(&set_file_information_after_the_pause));
+    real_set_file_information = hook.original<decltype(&SetFileInformationByHandle)>();
+    take_notices();
+    EXPECT_EQ(take_answer(call_without_tool()), "first");
+  }
+  EXPECT_FALSE(before_first_deletion) << "the call never deleted through a handle";
+  before_first_deletion = nullptr;
+  EXPECT_EQ(replaced, c.late_file) << "the late file did not take the name: " << replace_error;
+  if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+  EXPECT_EQ(take_notices(), "");
+  EXPECT_EQ(directory.result_file_exists(), c.left.has_value());
+  if (c.left) {
+    EXPECT_EQ(directory.result_file_bytes(), *c.left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultFileDeletion,
+                         testing::Values(DeletionCase{"not_held", false, false, false, std::nullopt},
+                                         DeletionCase{"late_file", false, false, true, kLateFile},
+                                         DeletionCase{"held_to_the_end", true, false, false, kFirstFile},
+                                         DeletionCase{"holder_lets_go", true, true, false, std::nullopt}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ResultFileSpecial, ADirectoryNamedTempLogDoesNotOpen) {
   WorkingDirectory directory;

@@ -1,14 +1,19 @@
 // These tests bound a host's wait with tekvo_set_wait_limit: a call waits at
-// most the limit in all, for its directory's lock and for its tool, then ends
-// the tool, leaves no result file and answers {"code": "-4"} with its notice;
-// without a limit, and within it, calls answer as they always have.
+// most the limit in all, for its directory's lock, for its tool and while it
+// reads the result file, then ends the tool, leaves no result file and answers
+// {"code": "-4"} with its notice; a call whose turn comes at its deadline
+// starts nothing. Without a limit, and within it, calls answer as they always
+// have, and a call blocked in its notice holds up no other.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -121,10 +126,100 @@ TEST_F(WaitLimited, AHostThatDoesNotGetTheLockInTimeStartsNothing) {
   EXPECT_EQ(take_notices(), "");
 }
 
+// The limit covers the reading of the result file too: a file that takes
+// longer to read than the limit is read no further, and goes as a file after
+// an ended tool does. It is 64 GB of NULs after its first line, since 4 GB
+// can be read to their end within the limit.
+TEST(WaitLimitedReading, AFileThatTakesLongerToReadThanTheLimitIsCutShortAndDeleted) {
+  WorkingDirectory directory;
+  directory.write_result_file("A\r\n");
+  directory.extend_result_file(std::uint64_t{64} << 30);
+  take_notices();
+  const WaitLimit limit(1000);
+  const TimedCall call = timed_call();
+  EXPECT_EQ(call.answer, kTimedOut);
+  EXPECT_LE(call.milliseconds, 5000u);
+  EXPECT_EQ(take_notices(), kTimedOutNotice);
+  EXPECT_FALSE(directory.result_file_exists());
+}
+
+// The DLL's clock jumps an hour ahead as soon as the call has waited for its
+// lock, so that its turn comes after its deadline; and its starts of the tool
+// are counted, since a tool ended at once may not get to write its record.
+std::atomic<bool> clock_jumped{false};
+std::atomic<int> tool_starts{0};
+decltype(&WaitForSingleObject) real_wait = nullptr;
+decltype(&GetTickCount64) real_clock = nullptr;
+decltype(&ShellExecuteExW) real_start = nullptr;
+
+DWORD WINAPI wait_and_jump_the_clock(HANDLE object, DWORD milliseconds) {
+  const DWORD waited = real_wait(object, milliseconds);
+  clock_jumped = true;
+  return waited;
+}
+
+ULONGLONG WINAPI jumping_clock() { return real_clock() + (clock_jumped ? 3600000 : 0); }
+
+BOOL WINAPI counted_start(SHELLEXECUTEINFOW* start) {
+  ++tool_starts;
+  return real_start(start);
+}
+
+TEST_F(WaitLimited, ACallWhoseTurnComesAtItsDeadlineStartsNothing) {
+  directory_.write_probe_script("write_hex " + hex_of("too late\r\n"));
+  {
+    const ImportHook wait("KERNEL32.dll", "WaitForSingleObject", reinterpret_cast<void*>(&wait_and_jump_the_clock));
+    const ImportHook clock("KERNEL32.dll", "GetTickCount64", reinterpret_cast<void*>(&jumping_clock));
+    const ImportHook start("SHELL32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&counted_start));
+    real_wait = wait.original<decltype(&WaitForSingleObject)>();
+    real_clock = clock.original<decltype(&GetTickCount64)>();
+    real_start = start.original<decltype(&ShellExecuteExW)>();
+    clock_jumped = false;
+    tool_starts = 0;
+    const WaitLimit limit(60000);
+    EXPECT_EQ(take_answer(call_export("get_nsrjbxx_ukey", {"x"})), kTimedOut);
+  }
+  EXPECT_TRUE(clock_jumped) << "the call did not wait for its lock";
+  EXPECT_EQ(tool_starts, 0) << "the call started its tool";
+  EXPECT_EQ(take_notices(), kTimedOutNotice);
+  EXPECT_FALSE(directory_.take_probe_record().present) << "the call started its tool";
+}
+
+// A host whose standard output is a pipe that nobody drains blocks in the
+// notice of its call; another call of the host in that directory is served
+// meanwhile, and the blocked call answers once the pipe is drained.
+TEST(BlockedNotice, HoldsUpNoOtherCall) { EXPECT_EQ(run_child("a_blocked_notice_holds_up_no_other_call"), 0u); }
+
+// Fills the pipe's buffer to the last byte, so that the next write to
+// `writer` blocks until the pipe is read.
+bool fill_pipe(HANDLE writer) {
+  DWORD mode = PIPE_NOWAIT;
+  if (!SetNamedPipeHandleState(writer, &mode, nullptr, nullptr)) return false;
+  const std::string filler(4096, 'f');
+  for (const DWORD size : {DWORD{4096}, DWORD{1}}) {
+    DWORD written = 0;
+    while (WriteFile(writer, filler.data(), size, &written, nullptr) && written > 0) {
+    }
+  }
+  mode = PIPE_WAIT;
+  return SetNamedPipeHandleState(writer, &mode, nullptr, nullptr) != FALSE;
+}
+
+// Waits up to 10 s for a call to return; one that does not by then ends the
+// child with `what`, as its blocked thread could not be joined.
+void await_return(const std::atomic<bool>& returned, const char* what) {
+  const ULONGLONG start = GetTickCount64();
+  while (!returned && GetTickCount64() - start < 10000) Sleep(10);
+  if (returned) return;
+  std::fprintf(stderr, "%s\n", what);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 1);
+}
+
 }  // namespace
 
-// This is the child's side of the last test: it calls in the directory of its
-// parent, whose call holds the lock.
+// This is the child's side of AHostThatDoesNotGetTheLockInTimeStartsNothing:
+// it calls in the directory of its parent, whose call holds the lock.
 bool a_limited_call_that_waits_for_the_lock() {
   load_library_capturing_notices();
   set_wait_limit(500);
@@ -132,6 +227,69 @@ bool a_limited_call_that_waits_for_the_lock() {
   const bool ok = call.answer == kTimedOut && call.milliseconds >= 480 && call.milliseconds <= 3000 &&
                   take_notices() == kTimedOutNotice;
   if (!ok) std::fprintf(stderr, "the limited call answered %s after %llu ms\n", call.answer.c_str(), call.milliseconds);
+  return ok;
+}
+
+// This is the child's side of BlockedNotice: its standard output is a full
+// pipe from the load of the DLL on.
+bool a_blocked_notice_holds_up_no_other_call() {
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!CreatePipe(&reader, &writer, nullptr, 4096) || !fill_pipe(writer)) {
+    std::fprintf(stderr, "cannot make a full pipe\n");
+    return false;
+  }
+  load_library(writer);
+  WorkingDirectory directory;
+  // No tool and no result file: the call answers -2 and writes its notice.
+  std::string blocked_answer;
+  std::atomic<bool> blocked_returned{false};
+  std::thread blocked([&] {
+    blocked_answer = take_answer(call_export("get_nsrjbxx_ukey", {"blocked"}));
+    blocked_returned = true;
+  });
+  // The blocked call has read no file, or it would answer with the other
+  // call's. The other call runs in a thread of its own too, since a call that
+  // waited out its limit would block in its notice as well.
+  Sleep(1000);
+  directory.write_result_file("the other call's answer\r\n");
+  std::string other_answer;
+  std::atomic<bool> other_returned{false};
+  std::thread other([&] {
+    const WaitLimit limit(2000);
+    other_answer = take_answer(call_export("get_fpjcxx_ukey", {"a", "b", "c"}));
+    other_returned = true;
+  });
+  await_return(other_returned, "the other call was held up");
+  other.join();
+  bool ok = other_answer == "the other call's answer";
+  if (!ok) std::fprintf(stderr, "the other call answered %s\n", other_answer.c_str());
+  if (blocked_returned) {
+    std::fprintf(stderr, "the blocked call returned before its notice was read\n");
+    ok = false;
+  }
+  std::string drained;
+  std::thread drain([&] {
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(reader, buffer, sizeof buffer, &read, nullptr) && read > 0) drained.append(buffer, read);
+  });
+  await_return(blocked_returned, "the blocked call did not return after the pipe was drained");
+  blocked.join();
+  // The pipe breaks once the DLL's copy of the handle and this one are closed.
+  FreeLibrary(static_cast<HMODULE>(library_handle()));
+  CloseHandle(writer);
+  drain.join();
+  CloseHandle(reader);
+  if (blocked_answer != kCannotOpen) {
+    std::fprintf(stderr, "the blocked call answered %s\n", blocked_answer.c_str());
+    ok = false;
+  }
+  const std::string notice = kOpenFailedNotice;
+  if (drained.size() < notice.size() || drained.compare(drained.size() - notice.size(), notice.size(), notice) != 0) {
+    std::fprintf(stderr, "the notice did not come through the pipe\n");
+    ok = false;
+  }
   return ok;
 }
 

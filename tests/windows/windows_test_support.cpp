@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "answers_file.h"
 #include "hex.h"
@@ -95,6 +97,48 @@ void* library_handle() { return library; }
 
 void* export_address(const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); }
 
+namespace {
+
+// Returns the DLL's import address table entry for `function` of `module`,
+// found by the names its import descriptors list.
+void** import_entry(const char* module, const char* function) {
+  auto* const base = reinterpret_cast<unsigned char*>(library);
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       descriptor->Name != 0; ++descriptor) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + descriptor->Name), module) != 0) continue;
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+    auto* entries = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++entries) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* named = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(named->Name), function) == 0)
+        return reinterpret_cast<void**>(&entries->u1.Function);
+    }
+  }
+  throw std::runtime_error(std::string("the DLL does not import ") + function);
+}
+
+bool write_import_entry(void** entry, void* address) {
+  DWORD protection = 0;
+  if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection)) return false;
+  *entry = address;
+  VirtualProtect(entry, sizeof *entry, protection, &protection);
+  return true;
+}
+
+}  // namespace
+
+ImportHook::ImportHook(const char* module, const char* function, void* replacement)
+    : entry_(import_entry(module, function)) {
+  original_ = *entry_;
+  if (!write_import_entry(entry_, replacement)) throw std::runtime_error("cannot write the import address table");
+}
+
+ImportHook::~ImportHook() { write_import_entry(entry_, original_); }
+
 std::string take_notices() {
   std::string notices;
   char buffer[4096];
@@ -169,6 +213,22 @@ void WorkingDirectory::write_result_file(const std::string& bytes) const {
 
 void WorkingDirectory::write_answers_file(const std::string& answers) const {
   std::ofstream(path_ / stand_in::kAnswersFileName, std::ios::binary) << answers;
+}
+
+void WorkingDirectory::extend_result_file(unsigned long long size) const {
+  const HANDLE file = CreateFileW((path_ / L"data" / L"temp.log").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const bool extended = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                        SetEndOfFile(file);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!extended) throw std::runtime_error("cannot extend the result file");
+}
+
+std::string WorkingDirectory::result_file_bytes() const {
+  std::ifstream input(path_ / L"data" / L"temp.log", std::ios::binary);
+  return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
 }
 
 bool WorkingDirectory::result_file_exists() const {

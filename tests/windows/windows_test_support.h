@@ -35,6 +35,27 @@ void load_library_capturing_notices();
 void* library_handle();
 void* export_address(const char* name);
 
+// An ImportHook points the loaded DLL's import of `function` from `module`
+// (such as "KERNEL32.dll") at `replacement` for its lifetime, through the
+// DLL's import address table, and puts the original back at its end, whatever
+// the test did meanwhile.
+class ImportHook {
+ public:
+  ImportHook(const char* module, const char* function, void* replacement);
+  ~ImportHook();
+  ImportHook(const ImportHook&) = delete;
+  ImportHook& operator=(const ImportHook&) = delete;
+
+  template <typename Function>
+  Function original() const {
+    return reinterpret_cast<Function>(original_);
+  }
+
+ private:
+  void** entry_;
+  void* original_;
+};
+
 // Returns everything the library has written to standard output since the
 // last take.
 std::string take_notices();
@@ -80,6 +101,10 @@ class WorkingDirectory {
   void write_probe_script(const std::string& script) const;
   void write_result_file(const std::string& bytes) const;
   void write_answers_file(const std::string& answers) const;  // the stand-in's
+  // Extends the result file to `size` bytes with NULs, which on the Linux side
+  // of Wine make a sparse file that takes no room on disk.
+  void extend_result_file(unsigned long long size) const;
+  std::string result_file_bytes() const;
   bool result_file_exists() const;
   ProbeRecord take_probe_record() const;
 
