@@ -342,29 +342,100 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
 
 std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
 
-Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
-  SHELLEXECUTEINFOW start =
-      export_tool_start_record(directory.tool_path, directory.path, reinterpret_cast<const wchar_t*>(parameters));
-  if (!ShellExecuteExW(&start)) return kNoHandle;
-  return as_handle(start.hProcess);
+namespace {
+
+// A StartedTool is what a call keeps of its tool, in a block of its own: the
+// tool's process and the job it was put in, or null where it is in none.
+struct StartedTool {
+  HANDLE process;
+  HANDLE job;
+};
+
+StartedTool& as_started_tool(Handle tool) { return *reinterpret_cast<StartedTool*>(tool); }
+
+// Puts the tool in a job of its own, so that a call that ends it ends the
+// processes it started as well (launchers and wrapper scripts start the real
+// program). ShellExecuteExW cannot start a process suspended, so the tool
+// runs a moment before it is in the job: a process it starts in that moment
+// is not in the job and outlives the tool's end. The job lets a process that
+// asks to leave it (CREATE_BREAKAWAY_FROM_JOB) leave, as it could without the
+// job, and ends nothing when the call closes it, so that a helper that a tool
+// which ended by itself left running goes on. Where the tool cannot be put in
+// a job (Windows 7 nests no jobs, and a host that runs in a job passes its
+// job on to the tool), it runs without one: the call then ends its process
+// only. Returns the job, or null.
+HANDLE put_in_job_of_its_own(HANDLE process) {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+      AssignProcessToJobObject(job, process)) {
+    return job;
+  }
+  CloseHandle(job);
+  return nullptr;
 }
 
-void lower_tool_priority(Handle tool) noexcept { SetPriorityClass(as_windows_handle(tool), IDLE_PRIORITY_CLASS); }
+// Waits until no process is left in the job, until `deadline` at the latest;
+// the system has no wait for that. A job whose count cannot be read is taken
+// as empty, since the tool itself has gone.
+bool wait_for_empty_job(HANDLE job, std::uint64_t deadline) {
+  for (;;) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                   nullptr) ||
+        accounting.ActiveProcesses == 0) {
+      return true;
+    }
+    if (clock_milliseconds() >= deadline) return false;
+    Sleep(5);
+  }
+}
+
+}  // namespace
+
+Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
+  auto* const tool = static_cast<StartedTool*>(allocate_memory(sizeof(StartedTool)));
+  if (tool == nullptr) return kNoHandle;
+  SHELLEXECUTEINFOW start =
+      export_tool_start_record(directory.tool_path, directory.path, reinterpret_cast<const wchar_t*>(parameters));
+  if (!ShellExecuteExW(&start) || start.hProcess == nullptr) {
+    release_memory(tool);
+    return kNoHandle;
+  }
+  *tool = StartedTool{start.hProcess, put_in_job_of_its_own(start.hProcess)};
+  return reinterpret_cast<Handle>(tool);
+}
+
+void lower_tool_priority(Handle tool) noexcept {
+  SetPriorityClass(as_started_tool(tool).process, IDLE_PRIORITY_CLASS);
+}
 
 void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
 
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
-  return WaitForSingleObject(as_windows_handle(tool), milliseconds_until(deadline)) != WAIT_TIMEOUT;
+  return WaitForSingleObject(as_started_tool(tool).process, milliseconds_until(deadline)) != WAIT_TIMEOUT;
 }
 
-void end_tool(Handle tool) noexcept {
-  TerminateProcess(as_windows_handle(tool), ERROR_TIMEOUT);
-  WaitForSingleObject(as_windows_handle(tool), INFINITE);
+bool end_tool(Handle tool) noexcept {
+  const StartedTool& ended = as_started_tool(tool);
+  const std::uint64_t deadline = clock_milliseconds() + kToolEndBound;
+  if (ended.job == nullptr || !TerminateJobObject(ended.job, ERROR_TIMEOUT)) {
+    TerminateProcess(ended.process, ERROR_TIMEOUT);
+  }
+  if (WaitForSingleObject(ended.process, milliseconds_until(deadline)) != WAIT_OBJECT_0) return false;
+  return ended.job == nullptr || wait_for_empty_job(ended.job, deadline);
 }
 
-void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
+void close_tool(Handle tool) noexcept {
+  const StartedTool& closed = as_started_tool(tool);
+  if (closed.job != nullptr) CloseHandle(closed.job);
+  CloseHandle(closed.process);
+  release_memory(&as_started_tool(tool));
+}
 
 HANDLE open_as_result_file(const wchar_t* path) noexcept {
   // Without a security quality of service, a pipe server behind the name
