@@ -17,7 +17,7 @@ set(library_imports
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
   KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType
   KERNEL32.dll:GetFinalPathNameByHandleW KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError
-  KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetStdHandle KERNEL32.dll:GetTickCount64
+  KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetShortPathNameW KERNEL32.dll:GetStdHandle KERNEL32.dll:GetTickCount64
   KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
   KERNEL32.dll:HeapReAlloc KERNEL32.dll:LCMapStringW KERNEL32.dll:MultiByteToWideChar KERNEL32.dll:OutputDebugStringA
   KERNEL32.dll:QueryInformationJobObject KERNEL32.dll:ReadFile KERNEL32.dll:ReleaseMutex

@@ -6,15 +6,19 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "read_file.h"
+#include "result_file_cases.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
@@ -69,6 +73,65 @@ TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
   RemoveDirectoryW((long_name + L"\\data").c_str());
   RemoveDirectoryW(long_name.c_str());
   RemoveDirectoryW((L"\\\\?\\" + (base.path() / std::wstring(120, L'd')).wstring()).c_str());
+}
+
+// Returns whether this Windows starts the program at `path` by the shell, as
+// the library does.
+bool shell_starts(const std::wstring& path, const std::wstring& directory) {
+  SHELLEXECUTEINFOW start = {};
+  start.cbSize = sizeof start;
+  start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  start.lpVerb = L"open";
+  start.lpFile = path.c_str();
+  start.lpDirectory = directory.c_str();
+  start.nShow = SW_HIDE;
+  if (!ShellExecuteExW(&start) || start.hProcess == nullptr) return false;
+  WaitForSingleObject(start.hProcess, INFINITE);
+  CloseHandle(start.hProcess);
+  return true;
+}
+
+// The shell starts no program by a path of MAX_PATH units or more, which the
+// tool's path is in a directory of 242 units or more: the tool starts there by
+// the directory's short path, in the directory, and its answer is read and
+// deleted. Wine 8 starts a program by a short path whose long form passes
+// MAX_PATH only now and then; where it does not, the length is skipped.
+TEST(CallDirectory, TheToolStartsInADirectoryOfAnyLength) {
+  WorkingDirectory base;
+  for (const std::size_t length : {240u, 250u, 300u}) {
+    SCOPED_TRACE(length);
+    const fs::path directory = make_directory_of_length(base.path(), length);
+    const fs::path reached = with_long_prefix(directory);
+    ASSERT_TRUE(CopyFileW((binary_directory() / L"tekvo_probe_tool.exe").c_str(),
+                          (reached / L"tekvo_exp_cmd.exe").c_str(), TRUE));
+    std::ofstream(reached / L"probe_script.txt", std::ios::binary) << "write_hex " << hex_of("long directory\r\n");
+    if (!SetCurrentDirectoryW(directory.c_str())) {
+      std::printf("this Windows sets no current directory of %zu units\n", length);
+      continue;
+    }
+    const std::string answer = take_answer(call_export("get_nsrjbxx_ukey", {"x"}));
+    const std::string notices = take_notices();
+    SetCurrentDirectoryW(base.path().c_str());
+    wchar_t short_form[1024];
+    const DWORD short_length = GetShortPathNameW(reached.c_str(), short_form, 1024);
+    const std::wstring short_directory(short_form + 4, short_length - 4);
+    if (answer == kCannotOpen && length + 18 >= MAX_PATH &&
+        !shell_starts(short_directory + L"\\tekvo_exp_cmd.exe", short_directory)) {
+      std::printf("this Windows does not start a program by the short path %ls\n", short_directory.c_str());
+      continue;
+    }
+    EXPECT_EQ(answer, "long directory");
+    EXPECT_EQ(notices, "");
+    EXPECT_FALSE(fs::exists(reached / L"data" / L"temp.log"));
+    std::ifstream record(reached / L"probe_record.txt");
+    std::string key;
+    std::string hex;
+    while (record >> key >> hex && key != "current_directory") {}
+    ASSERT_EQ(key, "current_directory");
+    const std::u16string started = units_of_hex<char16_t>(hex);
+    const std::wstring expected = length + 18 < MAX_PATH ? directory.wstring() : short_directory;
+    EXPECT_EQ(std::wstring(started.begin(), started.end()), expected);
+  }
 }
 
 }  // namespace

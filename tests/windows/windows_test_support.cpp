@@ -154,6 +154,20 @@ WorkingDirectory::~WorkingDirectory() {
   }
 }
 
+fs::path with_long_prefix(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
+
+fs::path make_directory_of_length(const fs::path& parent, std::size_t length) {
+  // The components stay short, since a Linux file system under Wine takes at
+  // most 255 bytes in one.
+  std::wstring path = parent.wstring() + L"\\" + std::to_wstring(length);
+  while (path.size() < length) {
+    const std::size_t rest = length - path.size() - 1;
+    path += L"\\" + std::wstring(rest > 120 ? 100 : rest, L'd');
+  }
+  fs::create_directories(with_long_prefix(path));
+  return path;
+}
+
 void WorkingDirectory::install_tool(const wchar_t* program) const {
   fs::copy_file(binary_directory() / program, path_ / L"tekvo_exp_cmd.exe");
 }
