@@ -567,6 +567,7 @@ TEST(CheckSetupInALongDirectory, TellsThatTheToolIsStartedByTheShortPath) {
     ASSERT_NE(tool_line, std::string::npos) << run.output;
     const std::string line = run.output.substr(tool_line + 1, run.output.find('\n', tool_line + 1) - tool_line - 1);
     EXPECT_EQ(line.find("started by the short path") != std::string::npos, length >= 242) << line;
+    remove_directory_of_length(base.path(), directory);
   }
 }
 
