@@ -24,16 +24,18 @@ std::atomic<unsigned long> wait_limit{0};
 // tool runs at the idle class so that it takes no time from the host and the
 // machine's other work, and the host waits at the highest priority so that it
 // is run as soon as the tool has ended. A tool that does not end by the
-// deadline is ended, and false is returned. A failed start is not reported:
-// the result file decides the answer.
-bool run_export_tool(const platform::CallDirectory& directory, const WideText& parameters, std::uint64_t deadline) {
+// deadline is ended, and false is returned; `gone` then tells whether it was
+// gone within the bound of its end. A failed start is not reported: the
+// result file decides the answer.
+bool run_export_tool(const platform::CallDirectory& directory, const WideText& parameters, std::uint64_t deadline,
+                     bool& gone) {
   const platform::Handle tool = platform::start_export_tool(directory, parameters.c_str(), parameters.size());
   if (tool == platform::kNoHandle) return true;
   platform::lower_tool_priority(tool);
   platform::raise_process_priority();
   platform::raise_thread_priority();
   const bool ended = platform::wait_for_tool(tool, deadline);
-  if (!ended) platform::end_tool(tool);
+  if (!ended) gone = platform::end_tool(tool);
   platform::close_tool(tool);
   return ended;
 }
@@ -68,6 +70,7 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     return answered(timed_out());
   }
   bool ended = true;
+  bool gone = true;
   {
     // Without the parameters (a command line past the limit, or no memory)
     // the tool cannot be started; the answer is then whatever the result file
@@ -78,13 +81,15 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     if (tool_path <= kCommandLineLimit - kCommandLineFrame &&
         compose_tool_parameters(operation_word, arguments, count, kCommandLineLimit - kCommandLineFrame - tool_path,
                                 parameters)) {
-      ended = run_export_tool(*directory, parameters, deadline);
+      ended = run_export_tool(*directory, parameters, deadline, gone);
     }
   }
   if (!ended) {
     // What a tool that was ended left may be half an answer: it reaches
-    // neither this call nor the next.
-    platform::delete_result_file(*directory);
+    // neither this call nor the next. A tool that is not gone may still be
+    // writing the file, so that a deletion would not hold: the file is then
+    // left alone.
+    if (gone) platform::delete_result_file(*directory);
     platform::close_call_directory(directory);
     return answered(timed_out());
   }

@@ -24,8 +24,9 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   FILE_DISPOSITION_INFO disposition = {TRUE};
   DWORD count = 0;
   SHELLEXECUTEINFOW start = {0};
-  BY_HANDLE_FILE_INFORMATION identity;
-  FILE_DISPOSITION_INFO disposition = {TRUE};
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {0};
+  HANDLE job = CreateJobObjectW(NULL, NULL);
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
   HANDLE mutex = CreateMutexExW(NULL, path, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   HANDLE output = NULL;
@@ -50,9 +51,14 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   ShellExecuteExW(&start);
   SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  AssignProcessToJobObject(job, start.hProcess);
+  TerminateJobObject(job, 1);
+  QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, NULL);
+  GetShortPathNameW(path, wide, MAX_PATH);
+  Sleep(count);
+  CloseHandle(job);
   CloseHandle(mutex);
-  if (GetFileInformationByHandle(file, &identity))
-    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
   CloseHandle(file);
   DeleteFileW(path);
   HeapFree(heap, 0, block);

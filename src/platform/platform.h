@@ -115,10 +115,18 @@ void raise_thread_priority() noexcept;
 // without a time limit). Returns false when the deadline came first.
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept;
 
-// Ends the tool's process and waits until it is gone.
-void end_tool(Handle tool) noexcept;
+// kToolEndBound is how long end_tool waits, in milliseconds, for an ended
+// tool to be gone. A process stuck in a driver call (a tool that talks to a
+// USB key) can outlive its end for as long as the driver keeps it; the call
+// does not wait for it beyond this.
+inline constexpr std::uint64_t kToolEndBound = 2000;
 
-// Releases the tool's process handle.
+// Ends the tool's process, and the processes it started where the platform
+// can reach them, and waits until they are gone, for kToolEndBound at most.
+// Returns false when the tool is not gone by then.
+bool end_tool(Handle tool) noexcept;
+
+// Releases what the start kept of the tool.
 void close_tool(Handle tool) noexcept;
 
 // --- The result file data\temp.log -------------------------------------------

@@ -49,7 +49,10 @@ struct StartMemory {
   char** argv = nullptr;
   posix_spawn_file_actions_t actions{};
   bool actions_made = false;
+  posix_spawnattr_t attributes{};
+  bool attributes_made = false;
   ~StartMemory() {
+    if (attributes_made) posix_spawnattr_destroy(&attributes);
     if (actions_made) posix_spawn_file_actions_destroy(&actions);
     std::free(arguments);
     std::free(bytes);
@@ -250,8 +253,15 @@ Handle start_export_tool(const CallDirectory& directory, const char16_t* paramet
   memory.actions_made = posix_spawn_file_actions_init(&memory.actions) == 0;
   if (!memory.actions_made || posix_spawn_file_actions_addfchdir_np(&memory.actions, directory.descriptor) != 0)
     return kNoHandle;
+  // The tool leads a process group of its own, so that its end reaches the
+  // processes it starts, unless they leave the group.
+  memory.attributes_made = posix_spawnattr_init(&memory.attributes) == 0;
+  if (!memory.attributes_made || posix_spawnattr_setflags(&memory.attributes, POSIX_SPAWN_SETPGROUP) != 0 ||
+      posix_spawnattr_setpgroup(&memory.attributes, 0) != 0)
+    return kNoHandle;
   pid_t pid = 0;
-  if (posix_spawn(&pid, kExportToolPath, &memory.actions, nullptr, memory.argv, environ) != 0) return kNoHandle;
+  if (posix_spawn(&pid, kExportToolPath, &memory.actions, &memory.attributes, memory.argv, environ) != 0)
+    return kNoHandle;
   return pid;
 }
 
@@ -275,9 +285,12 @@ bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
   }
 }
 
-void end_tool(Handle tool) noexcept {
-  kill(static_cast<pid_t>(tool), SIGKILL);
-  wait_for_tool(tool, kNoDeadline);
+// Only the tool itself can be waited for: the processes of its group are not
+// this process's children.
+bool end_tool(Handle tool) noexcept {
+  const auto process = static_cast<pid_t>(tool);
+  if (kill(-process, SIGKILL) != 0) kill(process, SIGKILL);
+  return wait_for_tool(tool, clock_milliseconds() + kToolEndBound);
 }
 
 // A process id holds nothing to release once the process has been waited for.

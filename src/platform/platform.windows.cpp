@@ -19,10 +19,13 @@ namespace tekvo::platform {
 
 struct CallDirectory {
   // `path` is the current directory as the call found it, as
-  // GetCurrentDirectoryW gives it, in a block of its own. The paths of the
-  // tool and of the result file in it follow this record in the record's own
-  // block. All are NUL-terminated.
+  // GetCurrentDirectoryW gives it, in a block of its own. Where the tool's
+  // path in it is too long for the shell, `start_path` holds the directory's
+  // short path in a block of its own, and the tool is started in and by it;
+  // elsewhere it is null. The paths of the tool and of the result file follow
+  // this record in the record's own block. All are NUL-terminated.
   wchar_t* path;
+  wchar_t* start_path;
   const wchar_t* tool_path;
   const wchar_t* result_path;
   std::size_t tool_path_length;
@@ -33,7 +36,6 @@ struct CallDirectory {
 
 namespace {
 
-constexpr wchar_t kToolName[] = L"tekvo_exp_cmd.exe";
 constexpr wchar_t kResultFileName[] = L"data\\temp.log";
 
 std::size_t length_of(const wchar_t* text) {
@@ -118,18 +120,39 @@ std::size_t write_path_in(wchar_t* out, const wchar_t* directory, std::size_t le
 constexpr wchar_t kLongPrefix[] = L"\\\\?\\";
 constexpr wchar_t kLongNetworkPrefix[] = L"\\\\?\\UNC\\";
 
+// Writes the long path prefix of `directory` at `out`, unless it has one, and
+// returns where the writing ended; a network path's "\\" is then left out of
+// `directory` and `length`.
+wchar_t* write_long_prefix(wchar_t* out, const wchar_t*& directory, std::size_t& length) {
+  if (starts_with(directory, length, kLongPrefix)) return out;
+  const bool network = starts_with(directory, length, L"\\\\");
+  const wchar_t* const prefix = network ? kLongNetworkPrefix : kLongPrefix;
+  if (network) {
+    directory += 2;
+    length -= 2;
+  }
+  return append(out, prefix, length_of(prefix));
+}
+
 // Writes the path of `name` in `directory` at `out` as it is opened.
 void write_opened_path_in(wchar_t* out, const wchar_t* directory, std::size_t length, const wchar_t* name) {
-  if (length + 1 + length_of(name) >= MAX_PATH && !starts_with(directory, length, kLongPrefix)) {
-    const bool network = starts_with(directory, length, L"\\\\");
-    const wchar_t* const prefix = network ? kLongNetworkPrefix : kLongPrefix;
-    out = append(out, prefix, length_of(prefix));
-    if (network) {
-      directory += 2;
-      length -= 2;
-    }
-  }
+  if (length + 1 + length_of(name) >= MAX_PATH) out = write_long_prefix(out, directory, length);
   write_path_in(out, directory, length, name);
+}
+
+// Takes the long path prefix off `path`, `length` units, in place: "\\?\UNC\"
+// becomes the "\\" of a network path.
+void drop_long_prefix(wchar_t* path, std::size_t& length) {
+  std::size_t dropped = 0;
+  if (starts_with(path, length, kLongNetworkPrefix)) {
+    dropped = length_of(kLongNetworkPrefix) - 2;
+    path[dropped] = L'\\';
+    path[dropped + 1] = L'\\';
+  } else if (starts_with(path, length, kLongPrefix)) {
+    dropped = length_of(kLongPrefix);
+  }
+  length -= dropped;
+  std::memmove(path, path + dropped, (length + 1) * sizeof(wchar_t));
 }
 
 // Returns the count of the bytes and the NUL as MultiByteToWideChar takes it.
@@ -196,26 +219,51 @@ std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, 
   return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
 }
 
+wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t& start_length) noexcept {
+  if (length + 1 + length_of(kToolName) <= kLongestStartedPath) return nullptr;
+  // GetShortPathNameW reads a path past MAX_PATH only with the long path
+  // prefix; the shell takes none.
+  const std::size_t opened_room = length_of(kLongNetworkPrefix) + length + 1;
+  auto* const opened = static_cast<wchar_t*>(allocate_memory(opened_room * sizeof(wchar_t)));
+  if (opened == nullptr) return nullptr;
+  const wchar_t* rest = path;
+  std::size_t rest_length = length;
+  wchar_t* const end = write_long_prefix(opened, rest, rest_length);
+  append(end, rest, rest_length)[0] = L'\0';
+  wchar_t* const short_path = system_path(
+      [opened](wchar_t* buffer, DWORD room) { return GetShortPathNameW(opened, buffer, room); }, start_length);
+  release_memory(opened);
+  if (short_path == nullptr) return nullptr;
+  drop_long_prefix(short_path, start_length);
+  if (start_length < length) return short_path;
+  release_memory(short_path);
+  return nullptr;
+}
+
 CallDirectory* open_call_directory() noexcept {
   std::size_t length = 0;
   wchar_t* const path =
       system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); }, length);
   if (path == nullptr) return nullptr;
+  std::size_t start_length = length;
+  wchar_t* const start_path = tool_start_directory(path, length, start_length);
   // The tool's path takes the directory, a separator, the name and a NUL; the
   // result file's path takes a long path prefix besides.
-  const std::size_t tool_room = length + 1 + length_of(kToolName) + 1;
+  const std::size_t tool_room = start_length + 1 + length_of(kToolName) + 1;
   const std::size_t result_room = length_of(kLongNetworkPrefix) + length + 1 + length_of(kResultFileName) + 1;
   void* const block = allocate_memory(sizeof(CallDirectory) + (tool_room + result_room) * sizeof(wchar_t));
   if (block == nullptr) {
+    if (start_path != nullptr) release_memory(start_path);
     release_memory(path);
     return nullptr;
   }
   auto* const directory = static_cast<CallDirectory*>(block);
   auto* const tool_path = reinterpret_cast<wchar_t*>(directory + 1);
   wchar_t* const result_path = tool_path + tool_room;
-  const std::size_t tool_path_length = write_path_in(tool_path, path, length, kToolName);
+  const std::size_t tool_path_length =
+      write_path_in(tool_path, start_path != nullptr ? start_path : path, start_length, kToolName);
   write_opened_path_in(result_path, path, length, kResultFileName);
-  *directory = CallDirectory{path, tool_path, result_path, tool_path_length, {nullptr, nullptr}};
+  *directory = CallDirectory{path, start_path, tool_path, result_path, tool_path_length, {nullptr, nullptr}};
   return directory;
 }
 
@@ -226,6 +274,7 @@ void close_call_directory(CallDirectory* directory) noexcept {
     ReleaseMutex(directory->locks[i]);
     CloseHandle(directory->locks[i]);
   }
+  if (directory->start_path != nullptr) release_memory(directory->start_path);
   release_memory(directory->path);
   release_memory(directory);
 }
@@ -342,29 +391,101 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
 
 std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
 
-Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
-  SHELLEXECUTEINFOW start =
-      export_tool_start_record(directory.tool_path, directory.path, reinterpret_cast<const wchar_t*>(parameters));
-  if (!ShellExecuteExW(&start)) return kNoHandle;
-  return as_handle(start.hProcess);
+namespace {
+
+// A StartedTool is what a call keeps of its tool, in a block of its own: the
+// tool's process and the job it was put in, or null where it is in none.
+struct StartedTool {
+  HANDLE process;
+  HANDLE job;
+};
+
+StartedTool& as_started_tool(Handle tool) { return *reinterpret_cast<StartedTool*>(tool); }
+
+// Puts the tool in a job of its own, so that a call that ends it ends the
+// processes it started as well (launchers and wrapper scripts start the real
+// program). ShellExecuteExW cannot start a process suspended, so the tool
+// runs a moment before it is in the job: a process it starts in that moment
+// is not in the job and outlives the tool's end. The job lets a process that
+// asks to leave it (CREATE_BREAKAWAY_FROM_JOB) leave, as it could without the
+// job, and ends nothing when the call closes it, so that a helper that a tool
+// which ended by itself left running goes on. Where the tool cannot be put in
+// a job (Windows 7 nests no jobs, and a host that runs in a job passes its
+// job on to the tool), it runs without one: the call then ends its process
+// only. Returns the job, or null.
+HANDLE put_in_job_of_its_own(HANDLE process) {
+  const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+      AssignProcessToJobObject(job, process)) {
+    return job;
+  }
+  CloseHandle(job);
+  return nullptr;
 }
 
-void lower_tool_priority(Handle tool) noexcept { SetPriorityClass(as_windows_handle(tool), IDLE_PRIORITY_CLASS); }
+// Waits until no process is left in the job, until `deadline` at the latest;
+// the system has no wait for that. A job whose count cannot be read is taken
+// as empty, since the tool itself has gone.
+bool wait_for_empty_job(HANDLE job, std::uint64_t deadline) {
+  for (;;) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                   nullptr) ||
+        accounting.ActiveProcesses == 0) {
+      return true;
+    }
+    if (clock_milliseconds() >= deadline) return false;
+    Sleep(5);
+  }
+}
+
+}  // namespace
+
+Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
+  auto* const tool = static_cast<StartedTool*>(allocate_memory(sizeof(StartedTool)));
+  if (tool == nullptr) return kNoHandle;
+  const wchar_t* const start_path = directory.start_path != nullptr ? directory.start_path : directory.path;
+  SHELLEXECUTEINFOW start =
+      export_tool_start_record(directory.tool_path, start_path, reinterpret_cast<const wchar_t*>(parameters));
+  if (!ShellExecuteExW(&start) || start.hProcess == nullptr) {
+    release_memory(tool);
+    return kNoHandle;
+  }
+  *tool = StartedTool{start.hProcess, put_in_job_of_its_own(start.hProcess)};
+  return reinterpret_cast<Handle>(tool);
+}
+
+void lower_tool_priority(Handle tool) noexcept {
+  SetPriorityClass(as_started_tool(tool).process, IDLE_PRIORITY_CLASS);
+}
 
 void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
 
 void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
 
 bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
-  return WaitForSingleObject(as_windows_handle(tool), milliseconds_until(deadline)) != WAIT_TIMEOUT;
+  return WaitForSingleObject(as_started_tool(tool).process, milliseconds_until(deadline)) != WAIT_TIMEOUT;
 }
 
-void end_tool(Handle tool) noexcept {
-  TerminateProcess(as_windows_handle(tool), ERROR_TIMEOUT);
-  WaitForSingleObject(as_windows_handle(tool), INFINITE);
+bool end_tool(Handle tool) noexcept {
+  const StartedTool& ended = as_started_tool(tool);
+  const std::uint64_t deadline = clock_milliseconds() + kToolEndBound;
+  if (ended.job == nullptr || !TerminateJobObject(ended.job, ERROR_TIMEOUT)) {
+    TerminateProcess(ended.process, ERROR_TIMEOUT);
+  }
+  if (WaitForSingleObject(ended.process, milliseconds_until(deadline)) != WAIT_OBJECT_0) return false;
+  return ended.job == nullptr || wait_for_empty_job(ended.job, deadline);
 }
 
-void close_tool(Handle tool) noexcept { CloseHandle(as_windows_handle(tool)); }
+void close_tool(Handle tool) noexcept {
+  const StartedTool& closed = as_started_tool(tool);
+  if (closed.job != nullptr) CloseHandle(closed.job);
+  CloseHandle(closed.process);
+  release_memory(&as_started_tool(tool));
+}
 
 namespace {
 

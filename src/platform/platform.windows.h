@@ -22,6 +22,21 @@ namespace tekvo::platform {
 void keep_standard_output() noexcept;
 void release_standard_output() noexcept;
 
+// The export tool's file name, in the directory of a call.
+inline constexpr wchar_t kToolName[] = L"tekvo_exp_cmd.exe";
+
+// The shell starts no program by a path of MAX_PATH units or more, which the
+// tool's path is in a directory of 242 units or more.
+inline constexpr std::size_t kLongestStartedPath = MAX_PATH - 1;
+
+// Returns the directory `path`, `length` units, as the tool is started in it
+// and by it when the tool's path in it is too long for the shell: its short
+// path (8.3 names), without a long path prefix, in a block from
+// allocate_memory, its length in `start_length`. Returns null when the tool's
+// path fits as it is, and when no shorter path can be had (the volume keeps
+// no 8.3 names) or memory has run out: the tool is then started by `path`.
+wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t& start_length) noexcept;
+
 // Returns the record the export tool is started with: `tool_path` opened hidden
 // in `directory` with `parameters`, its process handle kept for the wait. The
 // shell shows no message of its own when the start fails and makes no check of

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "read_file.h"
+#include "result_file_cases.h"
 #include "windows_test_support.h"
 
 namespace tekvo::test {
@@ -69,6 +72,55 @@ TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
   RemoveDirectoryW((long_name + L"\\data").c_str());
   RemoveDirectoryW(long_name.c_str());
   RemoveDirectoryW((L"\\\\?\\" + (base.path() / std::wstring(120, L'd')).wstring()).c_str());
+}
+
+// The shell starts no program by a path of MAX_PATH units or more, which the
+// tool's path is in a directory of 242 units or more: the tool starts there by
+// the directory's short path, in the directory, and its answer is read and
+// deleted. Wine 8 starts a program by a short path whose long form passes
+// MAX_PATH only now and then (its process start seems to build the long form
+// in a buffer of MAX_PATH units); where it does not, the call answers
+// {"code": "-2"} and the length is skipped. The start by the short path
+// itself is held in the core suite.
+TEST(CallDirectory, TheToolStartsInADirectoryOfAnyLength) {
+  WorkingDirectory base;
+  for (const std::size_t length : {240u, 250u, 300u}) {
+    SCOPED_TRACE(length);
+    const fs::path directory = make_directory_of_length(base.path(), length);
+    const fs::path reached = with_long_prefix(directory);
+    ASSERT_TRUE(CopyFileW((binary_directory() / L"tekvo_probe_tool.exe").c_str(),
+                          (reached / L"tekvo_exp_cmd.exe").c_str(), TRUE));
+    std::ofstream(reached / L"probe_script.txt", std::ios::binary) << "write_hex " << hex_of("long directory\r\n");
+    if (!SetCurrentDirectoryW(directory.c_str())) {
+      std::printf("this Windows sets no current directory of %zu units\n", length);
+      continue;
+    }
+    const std::string answer = take_answer(call_export("get_nsrjbxx_ukey", {"x"}));
+    const std::string notices = take_notices();
+    SetCurrentDirectoryW(base.path().c_str());
+    wchar_t short_form[1024];
+    const DWORD short_length = GetShortPathNameW(reached.c_str(), short_form, 1024);
+    const std::wstring short_directory(short_form + 4, short_length - 4);
+    if (answer == kCannotOpen && notices == kOpenFailedNotice && length + 18 >= MAX_PATH &&
+        !fs::exists(reached / L"probe_record.txt")) {
+      std::printf("this Windows did not start the program by the short path %ls\n", short_directory.c_str());
+      remove_directory_of_length(base.path(), directory);
+      continue;
+    }
+    EXPECT_EQ(answer, "long directory");
+    EXPECT_EQ(notices, "");
+    EXPECT_FALSE(fs::exists(reached / L"data" / L"temp.log"));
+    std::ifstream record(reached / L"probe_record.txt");
+    std::string key;
+    std::string hex;
+    while (record >> key >> hex && key != "current_directory") {}
+    ASSERT_EQ(key, "current_directory");
+    const std::u16string started = units_of_hex<char16_t>(hex);
+    const std::wstring expected = length + 18 < MAX_PATH ? directory.wstring() : short_directory;
+    EXPECT_EQ(std::wstring(started.begin(), started.end()), expected);
+    record.close();
+    remove_directory_of_length(base.path(), directory);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,10 @@
 //                    writing, in a helper process that outlives the probe:
 //                    it writes probe_holding once the file is open, and closes
 //                    it and removes probe_holding when probe_release appears
+//   detach_write_hex N HEX
+//                    start a detached helper process, as launchers do, that
+//                    writes these bytes as data\temp.log N milliseconds later
+//                    and writes probe_helper_done after it, and go on at once
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -30,7 +34,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -104,6 +110,20 @@ void start_holder() {
   if (holder.started()) wait_for_file(L"probe_holding", true);
 }
 
+int write_after(const wchar_t* milliseconds, const wchar_t* hex) {
+  Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
+  write_result_file(units_of_hex<char>(std::string(hex, hex + std::wcslen(hex))));
+  std::ofstream("probe_helper_done") << "done";
+  return 0;
+}
+
+void start_detached_writer(unsigned long milliseconds, const std::string& hex) {
+  const std::wstring arguments =
+      L"--write-after " + std::to_wstring(milliseconds) + L" " + std::wstring(hex.begin(), hex.end());
+  const tekvo::test::Process helper({tekvo::test::this_program(), arguments, {}, std::nullopt, DETACHED_PROCESS});
+  if (!helper.started()) std::fprintf(stderr, "probe: the helper did not start\n");
+}
+
 int run_script() {
   std::ifstream script("probe_script.txt");
   std::string command;
@@ -120,6 +140,11 @@ int run_script() {
       int code = 0;
       script >> code;
       return code;
+    } else if (command == "detach_write_hex") {
+      unsigned long milliseconds = 0;
+      std::string hex;
+      script >> milliseconds >> hex;
+      start_detached_writer(milliseconds, hex);
     } else if (command == "hold") {
       start_holder();
     } else if (command == "crash") {
@@ -139,6 +164,7 @@ int run_script() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wstring(argv[1]) == L"--hold") return hold_result_file();
+  if (argc == 4 && std::wstring(argv[1]) == L"--write-after") return write_after(argv[2], argv[3]);
   write_record(argc, argv);
   return run_script();
 }

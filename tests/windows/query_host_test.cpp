@@ -585,6 +585,31 @@ std::vector<SetupCase> damaged_tool_cases() {
 INSTANTIATE_TEST_SUITE_P(DamagedTool, CheckSetup, testing::ValuesIn(damaged_tool_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// From 242 units on, the tool's path is too long for the shell; --check tells
+// that the DLL starts the tool by the directory's short path there. (Wine 8
+// corrupts its heap when it starts a program in a directory of 300 units.)
+TEST(CheckSetupInALongDirectory, TellsThatTheToolIsStartedByTheShortPath) {
+  WorkingDirectory base;
+  for (const std::size_t length : {240u, 250u}) {
+    SCOPED_TRACE(length);
+    const fs::path directory = make_directory_of_length(base.path(), length);
+    ASSERT_TRUE(CopyFileW((binary_directory() / L"tekvo_exp_cmd.exe").c_str(),
+                          (with_long_prefix(directory) / L"tekvo_exp_cmd.exe").c_str(), TRUE));
+    fs::create_directories(with_long_prefix(directory) / L"data");
+    const HostRun run = run_query_host(base, L"--check", OutputTo::file, query_host(), directory);
+    if (run.exit_code == kNotStarted) {
+      std::printf("this Windows starts no program in a directory of %zu units\n", length);
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 0u) << run.output;
+    const std::size_t tool_line = run.output.find("\nok       tool");
+    ASSERT_NE(tool_line, std::string::npos) << run.output;
+    const std::string line = run.output.substr(tool_line + 1, run.output.find('\n', tool_line + 1) - tool_line - 1);
+    EXPECT_EQ(line.find("started by the short path") != std::string::npos, length >= 242) << line;
+    remove_directory_of_length(base.path(), directory);
+  }
+}
+
 // --- --check on a console -----------------------------------------------------
 
 // Wine gives a program a console only when it runs on a terminal. The test

@@ -93,6 +93,40 @@ TEST_F(WaitLimited, AToolThatDoesNotEndIsEndedAfterTheLimitAndLeavesNoAnswer) {
   EXPECT_EQ(take_notices(), "");
 }
 
+// A tool that starts a helper, as launchers and wrapper scripts do, and does
+// not end is ended with its helper: what the helper would write 1 s after its
+// start reaches neither this call nor the next, whose tool writes nothing and
+// runs past that moment.
+TEST_F(WaitLimited, AToolThatIsEndedTakesTheProcessesItStartedWithIt) {
+  directory_.write_probe_script("detach_write_hex 1000 " + hex_of("child 508\r\n") + "\ndelay_ms 600000");
+  {
+    const WaitLimit limit(500);
+    const TimedCall call = timed_call();
+    EXPECT_EQ(call.answer, kTimedOut);
+    EXPECT_LE(call.milliseconds, 3000u);
+    EXPECT_EQ(take_notices(), kTimedOutNotice);
+  }
+  ASSERT_TRUE(directory_.take_probe_record().present);
+  directory_.write_probe_script("delay_ms 1500");
+  EXPECT_EQ(timed_call().answer, kCannotOpen);
+  EXPECT_EQ(take_notices(), kOpenFailedNotice);
+  EXPECT_FALSE(directory_.result_file_exists());
+  EXPECT_FALSE(fs::exists(directory_.path() / L"probe_helper_done")) << "the helper outlived the tool's end";
+}
+
+// Only a call that ends its tool ends the tool's helpers: a helper that a tool
+// which ended by itself left running goes on and writes its file.
+TEST_F(WaitLimited, AHelperOfAToolThatEndsByItselfRunsOn) {
+  const WaitLimit limit(5000);
+  directory_.write_probe_script("detach_write_hex 1000 " + hex_of("the helper's answer\r\n"));
+  EXPECT_EQ(timed_call().answer, kCannotOpen);
+  EXPECT_EQ(take_notices(), kOpenFailedNotice);
+  for (int i = 0; i < 500 && !fs::exists(directory_.path() / L"probe_helper_done"); ++i) Sleep(20);
+  ASSERT_TRUE(fs::exists(directory_.path() / L"probe_helper_done")) << "the helper did not run on";
+  directory_.write_probe_script("exit 0");
+  EXPECT_EQ(timed_call().answer, "the helper's answer");
+}
+
 TEST_F(WaitLimited, AToolThatAnswersWithinTheLimitGivesItsAnswer) {
   const WaitLimit limit(5000);
   directory_.write_probe_script("delay_ms 200\nwrite_hex " + hex_of("in time\r\n"));

@@ -198,6 +198,52 @@ WorkingDirectory::~WorkingDirectory() {
   }
 }
 
+fs::path with_long_prefix(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
+
+fs::path make_directory_of_length(const fs::path& parent, std::size_t length) {
+  // The components stay short, since a Linux file system under Wine takes at
+  // most 255 bytes in one.
+  std::wstring path = parent.wstring() + L"\\" + std::to_wstring(length);
+  while (path.size() < length) {
+    const std::size_t rest = length - path.size() - 1;
+    path += L"\\" + std::wstring(rest > 120 ? 100 : rest, L'd');
+  }
+  fs::create_directories(with_long_prefix(path));
+  return path;
+}
+
+namespace {
+
+// Removes what `directory` holds, through the long path prefix, which the
+// standard library's directory functions do not take past MAX_PATH.
+void remove_contents(const fs::path& directory) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((with_long_prefix(directory) / L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const fs::path inner = with_long_prefix(directory / name);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      remove_contents(directory / name);
+      RemoveDirectoryW(inner.c_str());
+    } else {
+      SetFileAttributesW(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(inner.c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+}  // namespace
+
+void remove_directory_of_length(const fs::path& parent, const fs::path& directory) {
+  remove_contents(directory);
+  for (fs::path at = directory; at != parent && at.has_relative_path(); at = at.parent_path()) {
+    RemoveDirectoryW(with_long_prefix(at).c_str());
+  }
+}
+
 void WorkingDirectory::install_tool(const wchar_t* program) const {
   fs::copy_file(binary_directory() / program, path_ / L"tekvo_exp_cmd.exe");
 }

@@ -113,6 +113,18 @@ class WorkingDirectory {
   std::filesystem::path path_;
 };
 
+// Returns `path` with the long path prefix "\\?\", through which a path past
+// MAX_PATH is reached.
+std::filesystem::path with_long_prefix(const std::filesystem::path& path);
+
+// Makes a directory in `parent` whose full path is exactly `length` units
+// long, through the long path prefix, and returns its path without it.
+std::filesystem::path make_directory_of_length(const std::filesystem::path& parent, std::size_t length);
+
+// Removes `directory` with what it holds and the directories above it up to
+// `parent`, as make_directory_of_length made them, through the long path prefix.
+void remove_directory_of_length(const std::filesystem::path& parent, const std::filesystem::path& directory);
+
 // Returns the process's private bytes, for a test that a block lost per call
 // would make them grow.
 long long private_bytes();

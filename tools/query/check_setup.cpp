@@ -18,6 +18,7 @@
 #include "explain.h"
 #include "output_text.h"
 #include "pe_headers.h"
+#include "platform/platform.windows.h"
 #include "program_file.h"
 #include "query_library.h"
 #include "query_operations.h"
@@ -374,6 +375,24 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
                    std::wstring(level.begin(), level.end()) +
                    L"\"): the shell would ask for elevation; a hidden start in a service waits for ever. Use a " +
                    L"build of the tool whose manifest asks for asInvoker, or none.");
+  }
+  // The DLL starts the tool by the path that tool_start_directory gives, and
+  // the shell starts no program by a longer one than kLongestStartedPath.
+  std::size_t start_length = 0;
+  wchar_t* const start_directory = platform::tool_start_directory(directory.c_str(), directory.size(), start_length);
+  if (start_directory != nullptr) {
+    const std::wstring started = std::wstring(start_directory, start_length) + L"\\" + platform::kToolName;
+    platform::release_memory(start_directory);
+    return ok(path + L", a " + bitness + L" Windows program, started by the short path " + started +
+              L", since its own path is too long for the shell");
+  }
+  if (path.size() > platform::kLongestStartedPath) {
+    const std::size_t longest_directory = platform::kLongestStartedPath - 1 - std::wcslen(platform::kToolName);
+    return problem(path + L" is " + std::to_wstring(path.size()) + L" characters long, and the shell starts no " +
+                   L"program by a path of " + std::to_wstring(MAX_PATH) + L" or more; this directory has no " +
+                   L"short (8.3) path that would fit: every call answers " + cannot_open() + L". Let the host " +
+                   L"work in a directory whose path has at most " + std::to_wstring(longest_directory) +
+                   L" characters.");
   }
   if (!whole) {
     return ok(path + L", a " + bitness + L" Windows program of more than " +
