@@ -306,11 +306,12 @@ bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
 bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
   const std::size_t path_length = length_of(path);
   const std::size_t name_length = length_of(kDataFolderName);
-  // The path of the data folder takes the directory, a separator, the name
-  // and a NUL.
-  auto* const data_path = static_cast<wchar_t*>(allocate_memory((path_length + 1 + name_length + 1) * sizeof(wchar_t)));
+  // The path of the data folder takes a long path prefix, the directory, a
+  // separator, the name and a NUL.
+  const std::size_t room = length_of(kLongNetworkPrefix) + path_length + 1 + name_length + 1;
+  auto* const data_path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
   if (data_path == nullptr) return false;
-  write_path_in(data_path, path, path_length, kDataFolderName);
+  write_opened_path_in(data_path, path, path_length, kDataFolderName);
   std::size_t length = 0;
   wchar_t* named = final_path_of(data_path, length);
   release_memory(data_path);
