@@ -29,8 +29,11 @@ namespace tekvo::platform {
 struct CallDirectory {
   // `descriptor` is an open descriptor of the current directory as the call
   // found it: the tool starts in it, the result file is opened in it, and its
-  // flock is the lock.
+  // flock is the directory's lock.
   int descriptor;
+  // `data_descriptor` is the call's own descriptor of the data folder, whose
+  // flock is the folder's lock, or -1 while the call holds none.
+  int data_descriptor;
   // `tool_path_length` is the length in UTF-16 units of the tool's path, so
   // that the core applies the command-line limit as on Windows.
   std::size_t tool_path_length;
@@ -38,6 +41,7 @@ struct CallDirectory {
 
 namespace {
 
+constexpr char kDataFolderPath[] = "data";
 constexpr char kResultFilePath[] = "data/temp.log";
 constexpr char kExportToolPath[] = "./tekvo_exp_cmd";
 
@@ -77,12 +81,13 @@ CallDirectory* open_call_directory() noexcept {
     close(descriptor);
     return nullptr;
   }
-  *directory = CallDirectory{descriptor, units};
+  *directory = CallDirectory{descriptor, -1, units};
   return directory;
 }
 
 void close_call_directory(CallDirectory* directory) noexcept {
   if (directory == nullptr) return;
+  if (directory->data_descriptor >= 0) close(directory->data_descriptor);
   close(directory->descriptor);
   std::free(directory);
 }
@@ -102,20 +107,67 @@ void pause_a_little() {
   nanosleep(&pause, nullptr);
 }
 
-}  // namespace
-
-// The lock is an flock on the call's own descriptor of the directory, so that
-// threads of one process wait for each other as processes do, and the lock
-// goes with the descriptor when its process ends.
-bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
+// Takes the flock of `descriptor` until `deadline`. Returns false when the
+// deadline came first; true when it is taken or cannot be had at all (the
+// call then goes on without it).
+bool take_flock(int descriptor, std::uint64_t deadline) {
   const int mode = deadline == kNoDeadline ? LOCK_EX : LOCK_EX | LOCK_NB;
   for (;;) {
-    if (flock(directory.descriptor, mode) == 0) return true;
+    if (flock(descriptor, mode) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
     if (clock_milliseconds() >= deadline) return false;
     pause_a_little();
   }
+}
+
+// Tells whether `first` comes before `second` in the order of
+// (device, inode), in which every call takes its locks.
+bool comes_first(const struct stat& first, const struct stat& second) {
+  return first.st_dev != second.st_dev ? first.st_dev < second.st_dev : first.st_ino < second.st_ino;
+}
+
+}  // namespace
+
+// The locks are flocks on the call's own descriptors, so that threads of one
+// process wait for each other as processes do, and a lock goes with its
+// descriptor when its process ends. A call takes the flock of its directory,
+// as earlier versions of the library do, and that of its data folder, where
+// the result file lies: an flock belongs to the folder itself, so directories
+// whose data folder is one folder through a symbolic link share that lock. A
+// data folder that is not there when the call begins has no lock; the
+// directory's lock still keeps the calls in that directory apart.
+//
+// One folder can be one call's directory and another's data folder (a data
+// folder that is a link to a directory, or a host whose directory is another
+// directory's data folder), so the two are taken in the order of their
+// device and inode numbers, the same for every call, and no two calls can
+// wait for each other; a data folder that is the directory itself is locked
+// once.
+bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
+  int data = openat(directory.descriptor, kDataFolderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat directory_status {};
+  struct stat data_status {};
+  if (data >= 0 && (fstat(directory.descriptor, &directory_status) != 0 || fstat(data, &data_status) != 0 ||
+                    (directory_status.st_dev == data_status.st_dev && directory_status.st_ino == data_status.st_ino))) {
+    close(data);
+    data = -1;
+  }
+  const bool directory_first = data < 0 || comes_first(directory_status, data_status);
+  const int first = directory_first ? directory.descriptor : data;
+  const int second = directory_first ? data : directory.descriptor;
+  if (!take_flock(first, deadline)) {
+    if (data >= 0) close(data);
+    return false;
+  }
+  if (second >= 0 && !take_flock(second, deadline)) {
+    // The lock already taken is given back too: the call does not run.
+    flock(first, LOCK_UN);
+    close(data);
+    return false;
+  }
+  directory.data_descriptor = data;
+  return true;
 }
 
 Handle open_result_file(const CallDirectory& directory) noexcept {

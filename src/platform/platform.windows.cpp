@@ -29,13 +29,15 @@ struct CallDirectory {
   const wchar_t* tool_path;
   const wchar_t* result_path;
   std::size_t tool_path_length;
-  // `locks` holds the directory's locks in the order they were taken;
-  // close_call_directory releases them in the reverse order.
-  HANDLE locks[2];
+  // `locks` holds the locks of the directory and of its data folder in the
+  // order they were taken; close_call_directory releases them in the reverse
+  // order.
+  HANDLE locks[4];
 };
 
 namespace {
 
+constexpr wchar_t kDataFolderName[] = L"data";
 constexpr wchar_t kResultFileName[] = L"data\\temp.log";
 
 std::size_t length_of(const wchar_t* text) {
@@ -263,7 +265,7 @@ CallDirectory* open_call_directory() noexcept {
   const std::size_t tool_path_length =
       write_path_in(tool_path, start_path != nullptr ? start_path : path, start_length, kToolName);
   write_opened_path_in(result_path, path, length, kResultFileName);
-  *directory = CallDirectory{path, start_path, tool_path, result_path, tool_path_length, {nullptr, nullptr}};
+  *directory = CallDirectory{path, start_path, tool_path, result_path, tool_path_length, {}};
   return directory;
 }
 
@@ -306,32 +308,77 @@ bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t&
   return mapped;
 }
 
-bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
-  std::size_t length = 0;
-  wchar_t* named = nullptr;
-  const HANDLE directory = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory != INVALID_HANDLE_VALUE) {
-    named = system_path(
-        [directory](wchar_t* buffer, DWORD room) {
-          return GetFinalPathNameByHandleW(directory, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        },
-        length);
-    CloseHandle(directory);
-  }
-  if (named == nullptr) {
-    named = system_path(
-        [path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); }, length);
-  }
+namespace {
+
+// Returns the final path of the file or directory at `path` (links, 8.3 names
+// and letter case resolved) in a block from allocate_memory, or null when it
+// does not open or the path cannot be had.
+wchar_t* final_path_of(const wchar_t* path, std::size_t& length) {
+  const HANDLE opened = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return nullptr;
+  wchar_t* const named = system_path(
+      [opened](wchar_t* buffer, DWORD room) {
+        return GetFinalPathNameByHandleW(opened, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      },
+      length);
+  CloseHandle(opened);
+  return named;
+}
+
+// Returns the path a directory's lock is keyed on: its final path where that
+// can be had, its full path otherwise, in a block from allocate_memory.
+wchar_t* lock_path_of(const wchar_t* path, std::size_t& length) {
+  wchar_t* const named = final_path_of(path, length);
+  if (named != nullptr) return named;
+  return system_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); },
+                     length);
+}
+
+// Hashes the `length` units at `named` as directory_path_hash does and
+// releases the block.
+bool hash_and_release(wchar_t* named, std::size_t length, std::uint64_t& hash) {
   if (named == nullptr) return false;
   const bool hashed = directory_path_hash(named, length, hash);
   release_memory(named);
   return hashed;
 }
 
-void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash) noexcept {
+}  // namespace
+
+bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
+  std::size_t length = 0;
+  wchar_t* const named = lock_path_of(path, length);
+  return hash_and_release(named, length, hash);
+}
+
+bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
+  const std::size_t path_length = length_of(path);
+  const std::size_t name_length = length_of(kDataFolderName);
+  // The path of the data folder takes a long path prefix, the directory, a
+  // separator, the name and a NUL.
+  const std::size_t room = length_of(kLongNetworkPrefix) + path_length + 1 + name_length + 1;
+  auto* const data_path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
+  if (data_path == nullptr) return false;
+  write_opened_path_in(data_path, path, path_length, kDataFolderName);
+  std::size_t length = 0;
+  wchar_t* named = final_path_of(data_path, length);
+  release_memory(data_path);
+  if (named != nullptr) return hash_and_release(named, length, hash);
+  // Without a data folder, the key is where the tool will make it: the
+  // directory's own lock path and the folder's name.
+  wchar_t* const directory = lock_path_of(path, length);
+  if (directory == nullptr) return false;
+  named = static_cast<wchar_t*>(allocate_memory((length + 1 + name_length + 1) * sizeof(wchar_t)));
+  if (named != nullptr) length = write_path_in(named, directory, length, kDataFolderName);
+  release_memory(directory);
+  return hash_and_release(named, length, hash);
+}
+
+void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash,
+                     const wchar_t* stem) noexcept {
   wchar_t* out = append(name, name_space, length_of(name_space));
-  out = append(out, kLockNameStem, length_of(kLockNameStem));
+  out = append(out, stem, length_of(stem));
   for (int shift = 60; shift >= 0; shift -= 4) *out++ = L"0123456789abcdef"[(hash >> shift) & 0xF];
   *out = L'\0';
 }
@@ -355,35 +402,50 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
 // of the global namespace (Global\), which reaches hosts in other sessions,
 // such as a service and a desktop program. A host that is refused the global
 // one (its maker's security lets no other user in) still waits for every host
-// of its own session. Both are always taken in this order, so no two calls can
-// wait for each other. Each is asked only for the access that waiting and
+// of its own session. Each is asked only for the access that waiting and
 // releasing need, which the security of a mutex made by another user grants
 // more often than all access.
+//
+// The result file lies in the data folder, which a link can share between
+// directories, so a call takes its directory's pair of locks, as hosts with
+// earlier versions of the library do, and then the pair of its data folder.
+// Every call takes them in this one order: directory Local\, directory
+// Global\, data folder Local\, data folder Global\, and holds at most one of
+// each kind, so a call waits only for a kind later than every lock it holds
+// and no two calls can wait for each other.
 bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
-  std::uint64_t hash = 0;
-  if (!directory_lock_hash(directory.path, hash)) return true;
+  // The data folder's key is found once the directory's locks are held, so
+  // that it sees the folder as the call before in this directory left it.
+  const struct {
+    const wchar_t* stem;
+    bool (*hash_of)(const wchar_t* path, std::uint64_t& hash) noexcept;
+  } kinds[] = {{kLockNameStem, directory_lock_hash}, {kDataFolderLockNameStem, data_folder_lock_hash}};
   const wchar_t* const name_spaces[] = {L"Local\\", L"Global\\"};
   std::size_t taken = 0;
-  for (const wchar_t* name_space : name_spaces) {
-    wchar_t name[kLockNameRoom];
-    write_lock_name(name, name_space, hash);
-    const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-    if (mutex == nullptr) continue;
-    // An abandoned mutex is handed over to the waiter: the next call runs.
-    const DWORD waited = WaitForSingleObject(mutex, milliseconds_until(deadline));
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-      directory.locks[taken++] = mutex;
-      continue;
-    }
-    CloseHandle(mutex);
-    if (waited == WAIT_TIMEOUT) {
-      // The lock of the session is given back too: the call does not run.
-      while (taken > 0) {
-        ReleaseMutex(directory.locks[--taken]);
-        CloseHandle(directory.locks[taken]);
-        directory.locks[taken] = nullptr;
+  for (const auto& kind : kinds) {
+    std::uint64_t hash = 0;
+    if (!kind.hash_of(directory.path, hash)) continue;
+    for (const wchar_t* name_space : name_spaces) {
+      wchar_t name[kLockNameRoom];
+      write_lock_name(name, name_space, hash, kind.stem);
+      const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+      if (mutex == nullptr) continue;
+      // An abandoned mutex is handed over to the waiter: the next call runs.
+      const DWORD waited = WaitForSingleObject(mutex, milliseconds_until(deadline));
+      if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        directory.locks[taken++] = mutex;
+        continue;
       }
-      return false;
+      CloseHandle(mutex);
+      if (waited == WAIT_TIMEOUT) {
+        // The locks already taken are given back too: the call does not run.
+        while (taken > 0) {
+          ReleaseMutex(directory.locks[--taken]);
+          CloseHandle(directory.locks[taken]);
+          directory.locks[taken] = nullptr;
+        }
+        return false;
+      }
     }
   }
   return true;

@@ -53,9 +53,14 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept;
 
 // The locks of a directory are named "Local\" or "Global\", the stem below and
 // a 64-bit FNV-1a hash of the directory's path in one spelling for every way
-// of naming it, which fits any path into the limit of a name.
+// of naming it, which fits any path into the limit of a name. The locks of its
+// data folder, where the result file lies, are named alike with a stem of
+// their own, so that directories whose data folder is one folder through a
+// link share them.
 inline constexpr wchar_t kLockNameStem[] = L"tekvo_DLL.directory.";
+inline constexpr wchar_t kDataFolderLockNameStem[] = L"tekvo_DLL.data.";
 inline constexpr std::size_t kLockNameRoom = 8 + sizeof kLockNameStem / sizeof(wchar_t) + 16;
+static_assert(sizeof kDataFolderLockNameStem <= sizeof kLockNameStem, "every lock's name fits its room");
 
 // Computes the hash of the directory that `path`, of `length` units, names: its
 // final path (with the "\\?\" or "\\?\UNC\" prefix that
@@ -70,8 +75,18 @@ bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t&
 // its full path otherwise. Returns false when neither can be had.
 bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
 
-// Writes the name of the lock in `name_space` ("Local\" or "Global\").
-void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash) noexcept;
+// Computes the hash of the data folder of the directory at the full path
+// `path`: of the folder's final path (so that a data folder that is a junction
+// or a symbolic link gives the hash of the folder it leads to) where the folder
+// exists, of the directory's final or full path with "\data" added where it
+// does not, which is the final path the folder gets once made. Returns false
+// when no path can be had.
+bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
+
+// Writes the name of the lock with `stem` in `name_space` ("Local\" or
+// "Global\").
+void write_lock_name(wchar_t (&name)[kLockNameRoom], const wchar_t* name_space, std::uint64_t hash,
+                     const wchar_t* stem = kLockNameStem) noexcept;
 
 }  // namespace tekvo::platform
 

@@ -272,5 +272,79 @@ TEST(RunQuery, CallsThatOverlapInOneDirectoryAreServedOneAfterTheOther) {
   EXPECT_FALSE(directory.result_file_exists());
 }
 
+// DataIs tells what a directory's data folder is: a folder of its own or a
+// symbolic link.
+enum class DataIs { a_folder, a_link_to_the_others_data, a_link_to_the_other_directory, a_link_to_its_own_directory };
+
+struct LinkedDirectories {
+  const char* name;
+  DataIs first_data;
+  DataIs second_data;
+};
+
+void PrintTo(const LinkedDirectories& c, std::ostream* os) { *os << c.name; }
+
+class RunQueryThroughLinks : public testing::TestWithParam<LinkedDirectories> {};
+
+// Hosts in two directories call at once. Where their data folders are one
+// folder they share one result file and must take turns; however the folders
+// lead into each other, no call may wait for ever: the wait limit turns such a
+// wait into {"code": "-4"}, which is not the call's own answer.
+TEST_P(RunQueryThroughLinks, EveryHostGetsItsOwnAnswersAndNoneWaitsForEver) {
+  const LinkedDirectories& c = GetParam();
+  const TestDirectory first;
+  const TestDirectory second;
+  const struct {
+    const TestDirectory& directory;
+    const TestDirectory& other;
+    DataIs data;
+  } directories[] = {{first, second, c.first_data}, {second, first, c.second_data}};
+  for (const auto& d : directories) {
+    install_stand_in(d.directory);
+    std::ofstream(d.directory.path() / "tekvo_exp_cmd.answers") << "* delay 3\n";
+    const fs::path data = d.directory.path() / "data";
+    switch (d.data) {
+      case DataIs::a_folder:
+        fs::create_directory(data);
+        break;
+      case DataIs::a_link_to_the_others_data:
+        fs::create_directory_symlink(d.other.path() / "data", data);
+        break;
+      case DataIs::a_link_to_the_other_directory:
+        fs::create_directory_symlink(d.other.path(), data);
+        break;
+      case DataIs::a_link_to_its_own_directory:
+        fs::create_directory_symlink(".", data);
+        break;
+    }
+  }
+  std::vector<pid_t> hosts;
+  for (std::size_t h = 0; h < 4; ++h) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      fs::current_path(directories[h % 2].directory.path());
+      tekvo_set_wait_limit(5000);
+      _exit(calls_not_answered_as_their_own("host" + std::to_string(h), 2, 10) == 0 ? 0 : 1);
+    }
+    hosts.push_back(pid);
+  }
+  for (const pid_t pid : hosts) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a host got an answer not its own";
+  }
+  for (const auto& d : directories) EXPECT_FALSE(d.directory.result_file_exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunQueryThroughLinks,
+    testing::Values(
+        LinkedDirectories{"second_data_leads_to_first_data", DataIs::a_folder, DataIs::a_link_to_the_others_data},
+        LinkedDirectories{"each_data_is_the_other_directory", DataIs::a_link_to_the_other_directory,
+                          DataIs::a_link_to_the_other_directory},
+        LinkedDirectories{"each_data_is_its_own_directory", DataIs::a_link_to_its_own_directory,
+                          DataIs::a_link_to_its_own_directory}),
+    [](const testing::TestParamInfo<LinkedDirectories>& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace tekvo::test

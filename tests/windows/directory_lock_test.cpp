@@ -10,11 +10,14 @@
 #include <string>
 
 #include "platform/platform.windows.h"
+#include "windows_test_support.h"
 
 namespace tekvo::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DirectoryLink;
+using test::LinkKind;
 
 std::uint64_t hash_of(const std::wstring& path) {
   std::uint64_t hash = 0;
@@ -64,10 +67,41 @@ TEST(DirectoryLockName, EachPathHasOneNameWithOrWithoutItsPrefix) {
   EXPECT_NE(hash_of(L"\\\\?\\UNC\\server\\share"), hash_of(L"\\\\?\\server\\share"));
 }
 
+std::uint64_t data_folder_hash_of(const fs::path& directory) {
+  std::uint64_t hash = 0;
+  EXPECT_TRUE(data_folder_lock_hash(directory.c_str(), hash)) << directory.string();
+  return hash;
+}
+
+// The lock of a data folder is keyed on where the folder really is: a call
+// made before the tool makes data\ and one made after it, a directory reached
+// through a link, and a data\ that is a link to the folder all name one lock.
+TEST(DataFolderLockName, TheFolderHasOneNameBeforeAndAfterItIsMadeAndThroughLinks) {
+  const fs::path base = fs::temp_directory_path() / L"tekvo data lock \u4E2D\u6587";
+  std::error_code ignored;
+  fs::remove_all(base, ignored);  // what a failed run left
+  for (const wchar_t* directory : {L"first", L"second", L"other\\data"}) fs::create_directories(base / directory);
+  {
+    const DirectoryLink first_by_link(LinkKind::junction, base / L"first by link", base / L"first");
+    ASSERT_TRUE(first_by_link.made());
+    const std::uint64_t before = data_folder_hash_of(base / L"first by link");
+    fs::create_directories(base / L"first" / L"data");
+    EXPECT_EQ(data_folder_hash_of(base / L"first"), before);
+    EXPECT_EQ(data_folder_hash_of(base / L"first by link"), before);
+    const DirectoryLink shared(LinkKind::symbolic_link, base / L"second" / L"data", base / L"first" / L"data");
+    ASSERT_TRUE(shared.made());
+    EXPECT_EQ(data_folder_hash_of(base / L"second"), before);
+    EXPECT_NE(data_folder_hash_of(base / L"other"), before);
+  }
+  fs::remove_all(base, ignored);
+}
+
 TEST(DirectoryLockName, NamesTheLockInItsNamespace) {
   wchar_t name[kLockNameRoom];
   write_lock_name(name, L"Global\\", 0x0123456789ABCDEFu);
   EXPECT_STREQ(name, L"Global\\tekvo_DLL.directory.0123456789abcdef");
+  write_lock_name(name, L"Local\\", 0x0123456789ABCDEFu, kDataFolderLockNameStem);
+  EXPECT_STREQ(name, L"Local\\tekvo_DLL.data.0123456789abcdef");
 }
 
 }  // namespace

@@ -279,6 +279,28 @@ TEST(Overlap, HostsInOneDirectoryWaitForEachOtherHoweverTheyNameIt) {
   EXPECT_FALSE(directory.result_file_exists());
 }
 
+// Two directories whose data\ is one folder share one result file: the second
+// directory's data\ is a link to the first's, and their hosts take turns.
+class OverlapThroughALink : public testing::TestWithParam<LinkKind> {};
+
+TEST_P(OverlapThroughALink, HostsInDirectoriesWhoseDataIsOneFolderWaitForEachOther) {
+  WorkingDirectory first;
+  first.install_token_tool();
+  fs::create_directories(first.path() / L"data");
+  const WorkingDirectory second;
+  second.install_token_tool();
+  const DirectoryLink link(GetParam(), second.path() / L"data", first.path() / L"data");
+  ASSERT_TRUE(link.made()) << "no link can be made here";
+  const std::vector<long long> took = pair_of_calls(first.path(), second.path(), 1000);
+  EXPECT_GE(std::max(took[0], took[1]), 1900) << "one call waits for the other's whole tool";
+  EXPECT_FALSE(first.result_file_exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OverlapThroughALink, testing::Values(LinkKind::junction, LinkKind::symbolic_link),
+                         [](const testing::TestParamInfo<LinkKind>& kind) {
+                           return kind.param == LinkKind::junction ? "junction" : "symbolic_link";
+                         });
+
 TEST(Overlap, HostsInDifferentDirectoriesDoNotWaitForEachOther) {
   WorkingDirectory first;
   first.install_token_tool();

@@ -298,6 +298,7 @@ struct SetupCase {
   OutputTo output_to = OutputTo::file;
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
   RunIn run_in = RunIn::fresh_directory;
+  std::optional<LinkKind> data_link = std::nullopt;  // data\ is such a link to shared\ beside it
 };
 
 // A RunFolder is a folder made for one run and removed at its end with what it
@@ -341,6 +342,12 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
   }
   WorkingDirectory directory(u"", parent);
   c.arrange(directory);
+  std::optional<DirectoryLink> data_link;
+  if (c.data_link) {
+    fs::create_directories(directory.path() / L"shared");
+    data_link.emplace(*c.data_link, directory.path() / L"data", directory.path() / L"shared");
+    ASSERT_TRUE(data_link->made()) << "no link can be made here";
+  }
   const bool in_windows = c.run_in == RunIn::system_folder || c.run_in == RunIn::windows_folder;
   const fs::path run_in = c.run_in == RunIn::system_folder    ? windows_path(GetSystemDirectoryW)
                           : c.run_in == RunIn::windows_folder ? windows_path(GetWindowsDirectoryW)
@@ -416,6 +423,28 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const WorkingDirectory& d) { d.install_stand_in(); },
                   {},
                   {"data\\ is not there yet; it can be made and written in"}},
+        // A data\ that is a link works; --check tells where it leads, since
+        // the result file is shared with every directory whose data\ leads
+        // there.
+        SetupCase{"data_that_is_a_junction",
+                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  {},
+                  {"ok       data       " + kWorkingDirectory + "\\data\\ is a link (junction or symbolic link) to " +
+                   kWorkingDirectory + "\\shared\\, which can be written in; calls in every directory whose data\\ "
+                   "leads there take turns, as calls in one directory do"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  LinkKind::junction},
+        SetupCase{"data_that_is_a_symbolic_link",
+                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  {},
+                  {"data\\ is a link (junction or symbolic link) to " + kWorkingDirectory + "\\shared\\, which can be "
+                   "written in"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  LinkKind::symbolic_link},
         // A read-only data\ cannot be made under Wine: its root user writes
         // anywhere. A file named data stops the tool as surely.
         SetupCase{"data_that_is_a_file",

@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 #include <psapi.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,113 @@ ProbeRecord WorkingDirectory::take_probe_record() const {
   std::error_code ignored;
   fs::remove(file, ignored);
   return record;
+}
+
+namespace {
+
+bool is_link(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Makes `link`, an empty directory, a junction to `target` with the mount
+// point record that Windows keeps for one.
+bool make_junction(const fs::path& link, const fs::path& target) {
+  struct MountPointRecord {
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD substitute_offset;
+    WORD substitute_length;
+    WORD print_offset;
+    WORD print_length;
+    wchar_t names[2048];
+  } record{};
+  const std::wstring substitute = L"\\??\\" + target.wstring();
+  const std::wstring print = target.wstring();
+  if (substitute.size() + print.size() + 2 > std::size(record.names)) return false;
+  std::copy(substitute.begin(), substitute.end(), record.names);
+  std::copy(print.begin(), print.end(), record.names + substitute.size() + 1);
+  record.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  record.substitute_length = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  record.print_offset = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t));
+  record.print_length = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  record.data_length = static_cast<WORD>(4 * sizeof(WORD) + (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+  if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
+  const HANDLE directory = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD returned = 0;
+  const bool set = directory != INVALID_HANDLE_VALUE &&
+                   DeviceIoControl(directory, FSCTL_SET_REPARSE_POINT, &record, 8 + record.data_length, nullptr, 0,
+                                   &returned, nullptr);
+  if (directory != INVALID_HANDLE_VALUE) CloseHandle(directory);
+  if (!set) RemoveDirectoryW(link.c_str());
+  return set;
+}
+
+// Returns the Unix path of `path` under Wine, or nothing elsewhere.
+std::string unix_path_of(const fs::path& path) {
+  using UnixFileName = char*(__cdecl*)(const wchar_t*);
+  const auto unix_file_name =
+      reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_file_name == nullptr) return {};
+  char* const name = unix_file_name(path.c_str());
+  if (name == nullptr) return {};
+  std::string unix_path = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return unix_path;
+}
+
+// Runs the Unix program `program` (a path under Z:) with `arguments`, each
+// quoted, and waits until `done` holds: Wine's handle of a Unix process does
+// not wait for its end.
+template <typename Done>
+bool run_unix_program(const wchar_t* program, const std::vector<std::string>& arguments, Done done) {
+  std::wstring command_line = program;
+  for (const std::string& argument : arguments) {
+    const std::wstring wide = fs::u8path(argument).wstring();
+    command_line += L" \"" + wide + L"\"";
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int attempt = 0; attempt < 200 && !done(); ++attempt) Sleep(50);
+  return done();
+}
+
+}  // namespace
+
+DirectoryLink::DirectoryLink(LinkKind kind, const fs::path& link, const fs::path& target) : link_(link) {
+  made_ = kind == LinkKind::junction
+              ? make_junction(link, target)
+              : CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                    is_link(link);
+  if (made_) return;
+  const std::string unix_link = unix_path_of(link);
+  const std::string unix_target = unix_path_of(target);
+  if (unix_link.empty() || unix_target.empty()) return;
+  made_by_wine_ = made_ = run_unix_program(L"Z:\\bin\\ln", {"-s", "--", unix_target, unix_link},
+                                           [this] { return is_link(link_); });
+}
+
+DirectoryLink::~DirectoryLink() {
+  if (!made_) return;
+  // Windows removes a junction or a directory's symbolic link as an empty
+  // directory; Wine cannot remove a Unix symbolic link.
+  if (!made_by_wine_) {
+    RemoveDirectoryW(link_.c_str());
+    return;
+  }
+  run_unix_program(L"Z:\\bin\\rm", {"-f", "--", unix_path_of(link_)},
+                   [this] { return GetFileAttributesW(link_.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 // Wine 8 leaves PrivateUsage at 0; a live process always holds private

@@ -125,6 +125,32 @@ std::filesystem::path make_directory_of_length(const std::filesystem::path& pare
 // `parent`, as make_directory_of_length made them, through the long path prefix.
 void remove_directory_of_length(const std::filesystem::path& parent, const std::filesystem::path& directory);
 
+// A DirectoryLink is a link made to a directory for the lifetime of the
+// object. Windows makes a junction without any privilege and a symbolic link
+// where the user may (developer mode or the privilege). Wine 8 makes neither:
+// its CreateSymbolicLinkW returns success and makes nothing, and
+// FSCTL_SET_REPARSE_POINT is not supported. Under Wine the link is then a Unix
+// symbolic link, which Wine shows as a directory with
+// FILE_ATTRIBUTE_REPARSE_POINT whose final path is the target's.
+enum class LinkKind { junction, symbolic_link };
+
+class DirectoryLink {
+ public:
+  DirectoryLink(LinkKind kind, const std::filesystem::path& link, const std::filesystem::path& target);
+  ~DirectoryLink();
+  DirectoryLink(const DirectoryLink&) = delete;
+  DirectoryLink& operator=(const DirectoryLink&) = delete;
+  // Tells whether the link is there.
+  bool made() const { return made_; }
+  // Tells whether it is a Unix symbolic link under Wine.
+  bool made_by_wine() const { return made_by_wine_; }
+
+ private:
+  std::filesystem::path link_;
+  bool made_ = false;
+  bool made_by_wine_ = false;
+};
+
 // Returns the process's private bytes, for a test that a block lost per call
 // would make them grow.
 long long private_bytes();

@@ -431,6 +431,33 @@ std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   return std::nullopt;
 }
 
+// Returns the final path of an open file or directory as --check shows it:
+// without the "\\?\" prefix, "\\?\UNC\" becoming "\\"; empty when it cannot
+// be had.
+std::wstring final_path_of(HANDLE opened) {
+  std::wstring path = system_path([opened](wchar_t* buffer, DWORD room) {
+    return GetFinalPathNameByHandleW(opened, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  });
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+  return path;
+}
+
+// Returns what --check tells of a data\ that is a link (a junction or a
+// symbolic link): where it leads, or that it leads nowhere that opens.
+std::wstring data_link_text(const std::wstring& path) {
+  const HANDLE data = CreateFileW(kDataPath, FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::wstring target;
+  if (data != INVALID_HANDLE_VALUE) {
+    target = final_path_of(data);
+    CloseHandle(data);
+  }
+  if (target.empty()) return path + L" is a link (junction or symbolic link) whose target cannot be opened";
+  return path + L" is a link (junction or symbolic link) to " + target + L"\\";
+}
+
 Finding check_data(const std::wstring& directory) {
   const std::wstring path = directory + L"\\data\\";
   const DWORD attributes = GetFileAttributesW(kDataPath);
@@ -447,6 +474,12 @@ Finding check_data(const std::wstring& directory) {
   const std::optional<std::wstring> trouble = probe_writing(path);
   // The directory was not there before the check, so it is not left behind.
   if (made) RemoveDirectoryW(kDataPath);
+  if (!made && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const std::wstring link = data_link_text(path);
+    if (trouble) return problem(link + L"; " + *trouble);
+    return ok(link + L", which can be written in; calls in every directory whose data\\ leads there take turns, "
+                     L"as calls in one directory do");
+  }
   if (trouble) return problem(*trouble);
   if (made) return ok(path + L" is not there yet; it can be made and written in (the tool has to make it)");
   return ok(path + L" can be written in");
@@ -537,10 +570,7 @@ Finding check_notices() {
       return ok(L"standard output is a device that is not a console, such as NUL: the DLL's notices go there" +
                 gui_host);
     case FILE_TYPE_DISK: {
-      std::wstring path = system_path([output](wchar_t* buffer, DWORD room) {
-        return GetFinalPathNameByHandleW(output, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      });
-      if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
+      const std::wstring path = final_path_of(output);
       return ok(L"standard output is the file " + (path.empty() ? L"(name unknown)" : path) +
                 L": the DLL's notices are written into it" + gui_host);
     }
