@@ -1,52 +1,88 @@
-// The exports are generated from the operation table so that every one has
-// the same body, run_query over its own arguments. Each query is exported
-// under its own name with the C calling convention, and its twin
-// <name>_stdcall serves the hosts that can call only stdcall functions (VBA,
-// VB6, PowerBuilder, 易语言).
+// The exports are generated from the export table. Each query has the same
+// body, run_query over its own arguments with its name as the operation word;
+// its twin <name>_stdcall serves the hosts that can call only stdcall
+// functions (VBA, VB6, PowerBuilder, 易语言). A twin takes the parameters of
+// the export it stands for, as tekvo_DLL.h declares them, and calls it.
 #include "tekvo_DLL.h"
+
+#include <cstddef>
 
 #include "query_operations.h"
 #include "run_query.h"
+
+namespace {
+
+template <std::size_t index, typename... Types>
+struct NthType;
+template <typename First, typename... Rest>
+struct NthType<0, First, Rest...> {
+  using Type = First;
+};
+template <std::size_t index, typename First, typename... Rest>
+struct NthType<index, First, Rest...> : NthType<index - 1, Rest...> {};
+
+// Signature takes the type of an export apart, so that its twin can declare
+// the same result and parameters and a row's argument count can be held
+// against the header's declaration.
+template <typename Function>
+struct Signature;
+template <typename ResultType, typename... Parameters>
+struct Signature<ResultType(Parameters...)> {
+  using Result = ResultType;
+  static constexpr std::size_t kParameterCount = sizeof...(Parameters);
+  template <std::size_t index>
+  using Parameter = typename NthType<index, Parameters...>::Type;
+};
+
+}  // namespace
 
 #define TEKVO_PARAMETERS_1 const char* a1
 #define TEKVO_PARAMETERS_2 TEKVO_PARAMETERS_1, const char* a2
 #define TEKVO_PARAMETERS_3 TEKVO_PARAMETERS_2, const char* a3
 #define TEKVO_PARAMETERS_4 TEKVO_PARAMETERS_3, const char* a4
+#define TEKVO_ARGUMENTS_0
 #define TEKVO_ARGUMENTS_1 a1
 #define TEKVO_ARGUMENTS_2 TEKVO_ARGUMENTS_1, a2
 #define TEKVO_ARGUMENTS_3 TEKVO_ARGUMENTS_2, a3
 #define TEKVO_ARGUMENTS_4 TEKVO_ARGUMENTS_3, a4
 
-#define TEKVO_EXPORT_BODY(name, count)                                                  \
-  {                                                                                     \
-    const char* const arguments[] = {TEKVO_ARGUMENTS_##count};                          \
-    static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount);    \
-    return tekvo::run_query(#name, arguments, count);                                   \
+#define TEKVO_DEFINE_QUERY(ordinal, name, count)                                                                   \
+  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) { /* NOLINT(bugprone-macro-parentheses) */ \
+    const char* const arguments[] = {TEKVO_ARGUMENTS_##count};                                                     \
+    static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount);                               \
+    return tekvo::run_query(#name, arguments, count);                                                              \
   }
 
+#define TEKVO_EXPECT_ARGUMENT_COUNT(name, count) \
+  static_assert(Signature<decltype(name)>::kParameterCount == (count), #name " takes another number of arguments");
+
+#define TEKVO_CHECK_FUNCTION(ordinal, name, count) TEKVO_EXPECT_ARGUMENT_COUNT(name, count)
+
 // Only 32-bit x86 has a stdcall calling convention of its own: there each
-// twin is a function of its own; elsewhere the .def gives each export the
-// twin's name as a second name of the same code.
+// twin is a function of its own; elsewhere the .def gives the twin's name to
+// the code of its export as a second name.
 #if defined(__i386__) || defined(_M_IX86)
-#define TEKVO_DEFINE_TWIN(name, count)                                                  \
-  extern "C" TEKVO_API char* TEKVO_STDCALL name##_stdcall(TEKVO_PARAMETERS_##count) /* NOLINT(bugprone-macro-parentheses): a definition */ \
-      TEKVO_EXPORT_BODY(name, count)
+#define TEKVO_TWIN_PARAMETERS_0(export_name)
+#define TEKVO_TWIN_PARAMETERS_1(export_name) Signature<decltype(export_name)>::Parameter<0> a1
+#define TEKVO_TWIN_PARAMETERS_2(export_name) \
+  TEKVO_TWIN_PARAMETERS_1(export_name), Signature<decltype(export_name)>::Parameter<1> a2
+#define TEKVO_TWIN_PARAMETERS_3(export_name) \
+  TEKVO_TWIN_PARAMETERS_2(export_name), Signature<decltype(export_name)>::Parameter<2> a3
+#define TEKVO_TWIN_PARAMETERS_4(export_name) \
+  TEKVO_TWIN_PARAMETERS_3(export_name), Signature<decltype(export_name)>::Parameter<3> a4
+#define TEKVO_DEFINE_TWIN(ordinal, name, count, export_name)                                          \
+  TEKVO_EXPECT_ARGUMENT_COUNT(export_name, count)                                                    \
+  extern "C" TEKVO_API Signature<decltype(export_name)>::Result TEKVO_STDCALL name(                  \
+      TEKVO_TWIN_PARAMETERS_##count(export_name)) { /* NOLINT(bugprone-macro-parentheses) */         \
+    return export_name(TEKVO_ARGUMENTS_##count); /* NOLINT(bugprone-macro-parentheses): a call */    \
+  }
 #else
-#define TEKVO_DEFINE_TWIN(name, count)
+#define TEKVO_DEFINE_TWIN(ordinal, name, count, export_name) \
+  TEKVO_EXPECT_ARGUMENT_COUNT(export_name, count) TEKVO_EXPECT_ARGUMENT_COUNT(name, count)
 #endif
 
-#define TEKVO_DEFINE_EXPORTS(name, count)                                               \
-  extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) /* NOLINT(bugprone-macro-parentheses): a definition */ \
-      TEKVO_EXPORT_BODY(name, count)                                                    \
-  TEKVO_DEFINE_TWIN(name, count)
-
-TEKVO_QUERY_OPERATIONS(TEKVO_DEFINE_EXPORTS)
+TEKVO_EXPORTS(TEKVO_DEFINE_QUERY, TEKVO_CHECK_FUNCTION, TEKVO_DEFINE_TWIN)
 
 extern "C" TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds) {
   return tekvo::set_wait_limit(milliseconds);
 }
-#if defined(__i386__) || defined(_M_IX86)
-extern "C" TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds) {
-  return tekvo::set_wait_limit(milliseconds);
-}
-#endif

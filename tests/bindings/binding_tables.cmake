@@ -1,7 +1,8 @@
 # These functions write what the checks of the compiled bindings hold them
-# against as plain files for their checkers: the operation table, and the
-# names in the built DLL's export table as a host's loader finds them.
+# against as plain files for their checkers: the queries of the export table,
+# and the names in the built DLL's export table as a host's loader finds them.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export-names.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/export-table.cmake)
 
 # Runs a command; the check fails when the command does.
 function(tekvo_check_run)
@@ -12,15 +13,15 @@ function(tekvo_check_run)
   endif()
 endfunction()
 
-# Writes the rows X(name, argument_count) of src/query_operations.h to <file>,
-# one "name argument_count" a line.
+# Writes the queries of the export table to <file>, one "name argument_count"
+# a line, in the table's order.
 function(tekvo_write_operations source_dir file)
-  file(READ ${source_dir}/src/query_operations.h table)
-  string(REGEX MATCHALL "X\\([a-z_]+, [0-9]+\\)" rows "${table}")
+  tekvo_read_export_table(${source_dir}/src/query_operations.h export)
   set(operations "")
-  foreach(row IN LISTS rows)
-    string(REGEX REPLACE "X\\(([a-z_]+), ([0-9]+)\\)" "\\1 \\2\n" operation "${row}")
-    string(APPEND operations "${operation}")
+  foreach(kind name count IN ZIP_LISTS export_KINDS export_NAMES export_COUNTS)
+    if(kind STREQUAL "QUERY")
+      string(APPEND operations "${name} ${count}\n")
+    endif()
   endforeach()
   file(WRITE ${file} "${operations}")
 endfunction()

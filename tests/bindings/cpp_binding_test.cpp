@@ -52,11 +52,11 @@ struct WrapperRow {
   std::string (*call)(const char* const* arguments);
 };
 
-#define TEKVO_WRAPPER_ROW(name, count)                                                         \
+#define TEKVO_WRAPPER_ROW(ordinal, name, count)                                                \
   {#name, count, [](const char* const* arguments) {                                            \
      return call_wrapper(&tekvo::name, arguments, std::make_index_sequence<count>{}); \
    }},
-const WrapperRow kWrappers[] = {TEKVO_QUERY_OPERATIONS(TEKVO_WRAPPER_ROW)};
+const WrapperRow kWrappers[] = {TEKVO_EXPORTS(TEKVO_WRAPPER_ROW, TEKVO_NO_ROW, TEKVO_NO_ROW)};
 #undef TEKVO_WRAPPER_ROW
 
 class CppBinding : public testing::Test {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,24 +19,17 @@
 namespace tekvo::test {
 namespace {
 
-// The ten stand at ordinals 1 to 10, their stdcall twins at 11 to 20 in the
-// same order, the wait limit and its twin at 21 and 22, and nothing after
-// them.
-TEST(Exports, NamesAndOrdinalsAgreeForAllTwentyTwo) {
-  const auto by_ordinal = [](unsigned ordinal) {
+// Each export of the table stands at its ordinal, and no ordinal follows the
+// last one.
+TEST(Exports, NamesAndOrdinalsAgreeWithTheTable) {
+  const auto by_ordinal = [](std::size_t ordinal) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library_handle()), MAKEINTRESOURCEA(ordinal)));
   };
-  for (const ExportRow& row : export_rows()) {
-    const std::string twin = std::string(row.name) + "_stdcall";
+  for (const ExportRow& row : kExportRows) {
     EXPECT_NE(export_address(row.name), nullptr) << row.name;
     EXPECT_EQ(export_address(row.name), by_ordinal(row.ordinal)) << row.name << " is not ordinal " << row.ordinal;
-    EXPECT_NE(export_address(twin.c_str()), nullptr) << twin;
-    EXPECT_EQ(export_address(twin.c_str()), by_ordinal(row.ordinal + 10)) << twin << " is not ordinal " << row.ordinal + 10;
   }
-  EXPECT_EQ(export_address("tekvo_set_wait_limit"), by_ordinal(21));
-  EXPECT_EQ(export_address("tekvo_set_wait_limit_stdcall"), by_ordinal(22));
-  EXPECT_NE(by_ordinal(22), nullptr);
-  EXPECT_EQ(by_ordinal(23), nullptr);
+  EXPECT_EQ(by_ordinal(std::size(kExportRows) + 1), nullptr);
 }
 
 #if defined(__i386__) || defined(_M_IX86)
@@ -67,7 +62,7 @@ std::intptr_t stack_change_of_call(void* function, const char* const (&arguments
 TEST(Exports, TheCallerRemovesTheArguments) {
   WorkingDirectory directory;
   const char* const arguments[4] = {"a", "b", "c", "d"};
-  for (const ExportRow& row : export_rows()) {
+  for (const QueryOperation& row : kQueryOperations) {
     char* answer = nullptr;
     EXPECT_EQ(stack_change_of_call(export_address(row.name), arguments, &answer), 0) << row.name;
     EXPECT_EQ(take_answer(answer), kCannotOpen) << row.name;
@@ -80,7 +75,7 @@ TEST(Exports, EachHandsItsOwnNameAndArgumentsToTheTool) {
   WorkingDirectory directory;
   directory.install_probe();
   const std::vector<const char*> arguments = {"first", "second", "third", "fourth"};
-  for (const ExportRow& row : export_rows()) {
+  for (const QueryOperation& row : kQueryOperations) {
     directory.write_probe_script("write_hex " + hex_of(std::string("answer of ") + row.name + "\r\n"));
     const std::vector<const char*> own(arguments.begin(), arguments.begin() + static_cast<long>(row.argument_count));
     EXPECT_EQ(take_answer(call_export(row.name, own)), std::string("answer of ") + row.name);

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -53,21 +51,9 @@ fs::path unique_temporary_path(const std::u16string& suffix, const fs::path& par
 
 }  // namespace
 
-const std::vector<ExportRow>& export_rows() {
-  static const std::vector<ExportRow> rows = [] {
-    std::vector<ExportRow> sorted;
-    for (const QueryOperation& operation : kQueryOperations) sorted.push_back({operation, 0});
-    std::sort(sorted.begin(), sorted.end(),
-              [](const ExportRow& a, const ExportRow& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i].ordinal = static_cast<unsigned>(i + 1);
-    return sorted;
-  }();
-  return rows;
-}
-
-const ExportRow& export_row(const std::string& name) {
-  for (const ExportRow& row : export_rows())
-    if (name == row.name) return row;
+const QueryOperation& query_operation(const std::string& name) {
+  for (const QueryOperation& operation : kQueryOperations)
+    if (name == operation.name) return operation;
   throw std::invalid_argument("no export " + name);
 }
 
@@ -149,11 +135,11 @@ std::string take_notices() {
 }
 
 char* call_export(const std::string& name, const std::vector<const char*>& arguments) {
-  const ExportRow& row = export_row(name);
-  if (arguments.size() != row.argument_count) throw std::invalid_argument("wrong argument count for " + name);
-  void* address = export_address(row.name);
+  const QueryOperation& operation = query_operation(name);
+  if (arguments.size() != operation.argument_count) throw std::invalid_argument("wrong argument count for " + name);
+  void* address = export_address(operation.name);
   if (address == nullptr) throw std::runtime_error("export missing: " + name);
-  return call_operation(row, address, arguments.data(), arguments.size());
+  return call_operation(operation, address, arguments.data(), arguments.size());
 }
 
 std::string take_block(char* block, std::size_t size) {

@@ -15,14 +15,18 @@
 
 namespace tekvo::test {
 
-// An ExportRow is an export as a host sees it: each operation of the table with
-// its ordinal, which the .def file gives from 1 in alphabetical order of the
-// names; the rows come in that order.
-struct ExportRow : QueryOperation {
+// An ExportRow is a row of the export table as a host sees it: an export's
+// ordinal and name.
+struct ExportRow {
   unsigned ordinal;
+  const char* name;
 };
-const std::vector<ExportRow>& export_rows();
-const ExportRow& export_row(const std::string& name);
+#define TEKVO_EXPORT_ROW(ordinal, name, ...) {ordinal, #name},
+inline constexpr ExportRow kExportRows[] = {TEKVO_EXPORTS(TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW)};
+#undef TEKVO_EXPORT_ROW
+
+// Returns the query of the table of that name.
+const QueryOperation& query_operation(const std::string& name);
 
 // Returns the directory of the test program, the DLL and the tools.
 std::filesystem::path binary_directory();

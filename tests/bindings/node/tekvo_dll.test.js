@@ -22,9 +22,9 @@ const { describe, test, before, beforeEach, afterEach } = require('node:test');
 const koffi = require('koffi');
 const tekvo = require('tekvo-dll');
 
-// The operation table of the DLL's own sources, which the package must follow.
-const OPERATIONS = [...fs.readFileSync(process.env.TEKVO_OPERATION_TABLE, 'utf8').matchAll(/X\((\w+), (\d)\)/g)]
-  .map((row) => [row[1], Number(row[2])]);
+// The queries of the DLL's export table, which the package must follow.
+const OPERATIONS = fs.readFileSync(process.env.TEKVO_OPERATIONS, 'utf8').split('\n').filter((line) => line !== '')
+  .map((line) => [line.split(' ')[0], Number(line.split(' ')[1])]);
 const SAMPLE_ARGUMENTS = ['91110000600037341L', '2026', '01', '12'];
 const LOCALE_ZH_CN = 0x804; // ANSI code page 936
 const LOCALE_EN_US = 0x409; // ANSI code page 1252
