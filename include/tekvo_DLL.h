@@ -51,25 +51,33 @@
  * never left waiting on a dialog.
  *
  * Working directory: a call reads the current directory once, when it
- * begins; the tool is started there, by its full path, and the result file
+ * begins; the tool is started there, by its full path (by the directory's
+ * short 8.3 path where its full path would reach MAX_PATH, 260 characters:
+ * in a directory of 242 characters or more), and the result file
  * is read and deleted there, even if the host changes its current directory
  * while the call runs. Only the file that the call read is deleted: a file
  * that another writer put in its place meanwhile stays. Only a file on disk is read as data\temp.log: a
  * directory, a pipe or a device of that name answers {"code": "-2"} at once.
  *
- * One call at a time per working directory: calls share the result file
- * .\data\temp.log, so each call holds a lock that belongs to its working
- * directory, from composing the tool's parameters to the returned block.
- * Calls that overlap in one directory, from threads of one host or from
- * hosts in other processes, are served one after the other, each with its own
- * answer; calls in different directories run side by side. A tool that never
- * ends keeps every later call in its directory waiting, unless a wait limit
- * is set. A lock left behind by a thread or process that ended during a call
- * is taken over by the next call; the ended call's tool may still be running,
- * and the result file it writes then answers a later call whose tool writes
- * none. (The lock reaches hosts in other sessions, a service and a desktop
- * program, where the security of the host that made it first lets the other
- * open it.)
+ * One call at a time per working directory and per data folder: calls share
+ * the result file .\data\temp.log, so each call holds a lock that belongs to
+ * its working directory and then one that belongs to its data\ folder, from
+ * composing the tool's parameters to the returned block. Calls that overlap
+ * in one directory, from threads of one host or from hosts in other
+ * processes, are served one after the other, each with its own answer, and so
+ * are calls in directories whose data\ is one folder (a junction or a
+ * symbolic link leads there); other calls run side by side. The data
+ * folder's lock follows the folder's final path, or, before the tool makes
+ * it, the directory's final path and "data". A tool that never ends keeps
+ * every later call in its directory, and in every directory that shares its
+ * data folder, waiting, unless a wait limit is set. A lock left behind by a
+ * thread or process that ended during a call is taken over by the next call;
+ * the ended call's tool may still be running, and the result file it writes
+ * then answers a later call whose tool writes none. (The locks reach hosts in
+ * other sessions, a service and a desktop program, where the security of the
+ * host that made them first lets the other open them. A host with version
+ * 1.2.0 of the DLL takes the directory's lock only: it does not wait for
+ * calls in other directories whose data\ leads to its data folder.)
  *
  * Loading: when it is loaded the DLL keeps a duplicate of the standard output
  * handle for the notices, and closes it when it is unloaded; it keeps nothing
@@ -150,10 +158,18 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
  *     limit has passed, nothing is started and data\temp.log is left alone
  *     (it belongs to the call whose turn it is); the call returns
  *     {"code": "-4"} with its notice.
- *   - When the tool has not ended in time, the call ends the tool's process
- *     and waits until it is gone, deletes data\temp.log if the tool left one
- *     (half an answer reaches neither this call nor the next), and returns
- *     {"code": "-4"} with its notice.
+ *   - When the tool has not ended in time, the call ends the tool together
+ *     with the processes it started (a job object; where Windows cannot put
+ *     the tool in one, as Windows 7 cannot for a host that runs in a job
+ *     itself, the tool's process only) and waits up to 2 seconds for them to
+ *     be gone. It then deletes data\temp.log if the tool left one (half an
+ *     answer reaches neither this call nor the next) and returns
+ *     {"code": "-4"} with its notice. A tool still not gone after those 2
+ *     seconds (stuck in a driver call) gives {"code": "-4"} too and the
+ *     directory's lock is released, but data\temp.log is left alone, since
+ *     the tool may still write it. A process that the tool starts in the
+ *     instant before it is put in the job is not ended; a tool that ends by
+ *     itself keeps the processes it started.
  *   - When the result file is still being read as the limit passes (a huge
  *     file), the call reads no further, deletes it, and returns
  *     {"code": "-4"} with its notice.
