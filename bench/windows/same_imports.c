@@ -20,6 +20,8 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   char* block = HeapReAlloc(heap, 0, HeapAlloc(heap, 0, size), size);
   wchar_t wide[MAX_PATH];
   LARGE_INTEGER file_size;
+  BY_HANDLE_FILE_INFORMATION identity;
+  FILE_DISPOSITION_INFO disposition = {TRUE};
   DWORD count = 0;
   SHELLEXECUTEINFOW start = {0};
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
@@ -31,6 +33,8 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   memmove(to, block, size);
   memset(to, 0, size);
   GetFileSizeEx(file, &file_size);
+  GetFileInformationByHandle(file, &identity);
+  SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
   GetFinalPathNameByHandleW(file, wide, MAX_PATH, 0);
   GetFullPathNameW(path, MAX_PATH, wide, NULL);
   GetCurrentDirectoryW(MAX_PATH, wide);
