@@ -130,15 +130,14 @@ class GrowingAnswer {
     if (ended) return false;
     // The unfinished line keeps its bytes up to its first NUL; the rest of it
     // is only counted.
-    std::size_t kept_end = static_cast<std::size_t>(end - block_);
-    if (line_dropped_ > 0) {
-      kept_end = read_start;
-    } else {
+    const auto read_end = static_cast<std::size_t>(end - block_);
+    std::size_t kept_end = read_start;
+    if (line_dropped_ == 0) {
       const std::size_t from = line_ > read_start ? line_ : read_start;
       kept_end = static_cast<std::size_t>(first_nul(block_ + from, end) - block_);
     }
-    if (kept_end < static_cast<std::size_t>(end - block_)) {
-      line_dropped_ += static_cast<std::size_t>(end - block_) - kept_end;
+    if (kept_end < read_end) {
+      line_dropped_ += read_end - kept_end;
       dropped_ends_in_cr_ = end[-1] == '\r';
     }
     // The unfinished line moves up behind the answer; it was read after it,
