@@ -181,7 +181,8 @@ class GrowingAnswer {
     auto* block = static_cast<char*>(platform::resize_memory(block_, answer_ + 1));
     if (block == nullptr) block = block_;
     block_ = nullptr;
-    finish_answer_text(block, answer_);
+    // The answer holds no NUL: the block keeps none.
+    block[answer_] = '\0';
     return block;
   }
 
@@ -222,8 +223,12 @@ class GrowingAnswer {
     if (dropped > 0) {
       line.kept = read_start - start;
     } else {
+      // What earlier reads left of the line holds no NUL, as the block keeps
+      // none: only the bytes of this read are scanned.
       const std::size_t text_end = start + static_cast<std::size_t>(line.size);
-      line.kept = static_cast<std::size_t>(first_nul(block_ + start, block_ + text_end) - block_) - start;
+      std::size_t scan_from = start > read_start ? start : read_start;
+      if (scan_from > text_end) scan_from = text_end;
+      line.kept = static_cast<std::size_t>(first_nul(block_ + scan_from, block_ + text_end) - block_) - start;
     }
     return line;
   }

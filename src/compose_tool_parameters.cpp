@@ -73,23 +73,18 @@ bool compose_tool_parameters(std::string_view operation_word, const char* const*
   std::size_t room = operation_word.size();
   for (std::size_t i = 0; i < count; ++i) room += 1 + most_written_length(units[i]);
   WideText converted;
-  if (!parameters.reserve(room) || !converted.reserve(longest)) return false;
-  if (!operation_word.empty()) {
-    char16_t* const word = parameters.extend(operation_word.size());
-    for (std::size_t i = 0; i < operation_word.size(); ++i) word[i] = static_cast<unsigned char>(operation_word[i]);
-  }
+  if (!parameters.allocate(room) || !converted.allocate(longest)) return false;
+  char16_t* const start = parameters.data();
+  char16_t* out = start;
+  for (const char c : operation_word) *out++ = static_cast<unsigned char>(c);
   for (std::size_t i = 0; i < count; ++i) {
-    parameters.append(u" ");
-    converted.truncate(0);
-    if (units[i] > 0) {
-      const std::size_t written =
-          platform::convert_thread_ansi_to_utf16(arguments[i], bytes[i], converted.extend(units[i]), units[i] + 1);
-      converted.truncate(written);
-    }
-    const std::size_t start = parameters.size();
-    char16_t* const out = parameters.extend(most_written_length(converted.size()));
-    parameters.truncate(start + write_argument(converted.view(), out));
+    *out++ = u' ';
+    const std::size_t written =
+        units[i] > 0 ? platform::convert_thread_ansi_to_utf16(arguments[i], bytes[i], converted.data(), units[i] + 1)
+                     : 0;
+    out += write_argument({converted.data(), written}, out);
   }
+  parameters.set_size(static_cast<std::size_t>(out - start));
   return parameters.size() <= most;
 }
 

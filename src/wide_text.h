@@ -1,13 +1,17 @@
-// A WideText is a growable UTF-16 text that holds the tool parameters. It
-// takes its memory from the platform layer, since the library has no C++
-// runtime to allocate with. It reports running out of memory by its return
-// values, so the library needs no exceptions, and it never fills room it has
-// not been given text for.
+// A WideText is a UTF-16 text in room taken once, for the tool parameters and
+// for an argument while it is written into them. Composing works out the room
+// it needs before it writes a unit, so the text never grows. The room comes
+// from the platform layer, since the library has no C++ runtime to allocate
+// with, and running out of memory is told by a return value, so the library
+// needs no exceptions.
 #ifndef TEKVO_WIDE_TEXT_H
 #define TEKVO_WIDE_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace tekvo {
 
@@ -16,36 +20,40 @@ class WideText {
   WideText() = default;
   WideText(const WideText&) = delete;
   WideText& operator=(const WideText&) = delete;
-  ~WideText();
+  ~WideText() {
+    if (units_ != nullptr) platform::release_memory(units_);
+  }
 
-  // Makes room for `capacity` units in all, besides the terminating NUL.
-  // Returns false when memory has run out; the text is then unchanged.
-  bool reserve(std::size_t capacity) noexcept;
+  // Takes room for `capacity` units besides the terminating NUL, for a text
+  // that has none yet; room for no unit takes no memory. Returns false when
+  // memory has run out.
+  bool allocate(std::size_t capacity) noexcept {
+    if (capacity == 0) return true;
+    // The byte count of the room, the NUL's unit included, must not wrap.
+    if (capacity >= SIZE_MAX / sizeof(char16_t)) return false;
+    units_ = static_cast<char16_t*>(platform::allocate_memory((capacity + 1) * sizeof(char16_t)));
+    if (units_ == nullptr) return false;
+    units_[0] = u'\0';
+    return true;
+  }
 
-  // Lengthens the text by `count` (at least 1) units and returns where they
-  // start, for the caller to write; their content is undefined until then.
-  // Returns null, with the text unchanged, when memory has run out.
-  char16_t* extend(std::size_t count) noexcept;
-
-  // Appends `text`; returns false, with the text unchanged, when memory has
-  // run out.
-  bool append(std::u16string_view text) noexcept;
-
-  // Cuts the text to `size` units; `size` is at most size().
-  void truncate(std::size_t size) noexcept;
+  // Ends the text after the first `size` units of data(), which the caller has
+  // written; `size` is at most the room taken.
+  void set_size(std::size_t size) noexcept {
+    size_ = size;
+    if (units_ != nullptr) units_[size_] = u'\0';
+  }
 
   std::size_t size() const noexcept { return size_; }
-  // Returns the units, which the caller may change in place; null while the
-  // text has no memory.
+  // Returns the room for the caller to write; null while the text has none.
   char16_t* data() noexcept { return units_; }
-  // Returns the text, NUL-terminated; the empty text while it has no memory.
+  // Returns the text, NUL-terminated; the empty text while it has no room.
   const char16_t* c_str() const noexcept { return units_ != nullptr ? units_ : u""; }
   std::u16string_view view() const noexcept { return {c_str(), size_}; }
 
  private:
   char16_t* units_ = nullptr;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace tekvo

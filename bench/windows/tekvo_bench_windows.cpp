@@ -23,11 +23,13 @@
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]
 //                       [--only collection|dll-collection|loading|call|composition|deadline]
+//                       [--case NAME]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
 // DIRECTORY (a Windows path) receives the result files; the caller deletes
 // it. --smoke uses tiny sizes and few calls and only checks that everything
-// works. Otherwise the exit status is 1 when a verdict fails.
+// works. Otherwise the exit status is 1 when a verdict fails. --case NAME
+// keeps, of the collection and dll-collection parts, only the file NAME.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -35,6 +37,7 @@
 #include <psapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -514,7 +517,16 @@ struct Options {
   int calls = 0;
   int loads = 0;
   std::string only;  // one part alone; all when empty
+  std::string only_case;  // one file of the collection parts alone; all when empty
   bool runs_part(const char* part) const { return only.empty() || only == part; }
+  std::vector<CollectionCase> kept(std::vector<CollectionCase> cases) const {
+    if (!only_case.empty()) {
+      cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                 [this](const CollectionCase& c) { return c.name != only_case; }),
+                  cases.end());
+    }
+    return cases;
+  }
 };
 
 Options parse_options(int argc, wchar_t** argv) {
@@ -535,6 +547,8 @@ Options parse_options(int argc, wchar_t** argv) {
       options.only = narrow(argv[++i]);
     } else if (a == L"--deadline-call") {
       options.deadline_call = true;
+    } else if (a == L"--case" && i + 1 < argc) {
+      options.only_case = narrow(argv[++i]);
     } else if (a == L"--smoke") {
       options.smoke = true;
     }
@@ -550,7 +564,7 @@ int run(int argc, wchar_t** argv) {
   if (options.directory.empty()) {
     std::fprintf(stderr,
                  "usage: tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N] "
-                 "[--only PART]\n");
+                 "[--only PART] [--case NAME]\n");
     return 2;
   }
   if (options.deadline_call) return deadline_call(options.directory, options.smoke);
@@ -571,17 +585,18 @@ int run(int argc, wchar_t** argv) {
   std::vector<Verdict> speed;
   std::vector<Verdict> memory;
   if (options.runs_part("collection")) {
-    for (const CollectionCase& c : cases) {
+    const std::vector<CollectionCase> collected = options.kept(cases);
+    for (const CollectionCase& c : collected) {
       if (!ensure_case_file(case_path(options.directory, c), c)) {
         std::fprintf(stderr, "tekvo_bench_windows: cannot write %s\n", case_path(options.directory, c).c_str());
         return 1;
       }
     }
-    speed = collection_speed(options.directory, cases, options.smoke, options.runs);
-    memory = collection_memory(argv[0], options.directory, cases, options.smoke);
+    speed = collection_speed(options.directory, collected, options.smoke, options.runs);
+    memory = collection_memory(argv[0], options.directory, collected, options.smoke);
   }
   if (options.runs_part("dll-collection")) {
-    const std::vector<CollectionCase> dll_cases = dll_collection_cases(options.smoke);
+    const std::vector<CollectionCase> dll_cases = options.kept(dll_collection_cases(options.smoke));
     for (const CollectionCase& c : dll_cases) {
       if (!ensure_dll_case_file(options.directory, c)) {
         std::fprintf(stderr, "tekvo_bench_windows: cannot write %s\n", dll_case_file(options.directory, c).c_str());

@@ -111,6 +111,25 @@ TEST(ReadAnswerBlock, LinesLongerThanTheLargestReadReplaceEachOther) {
   }
 }
 
+TEST(ReadAnswerBlock, ALineKeepsItsBytesUpToItsFirstNulWhereverTheReadsSplitIt) {
+  // The first NUL may come in the read that ends the line, after reads that
+  // brought the line's first bytes, or in any read before it.
+  const std::string lines[] = {std::string("ABCDEFG\0H", 9), std::string("ABC\0\0", 5), std::string("\0ABC", 4),
+                               "ABCDEFGH"};
+  for (const std::string& line : lines) {
+    const std::string expected = line.substr(0, line.find('\0')) + '\0';
+    for (const char* end : {"\n", "\r\n", "\x1A", ""}) {
+      for (std::size_t read_size = 1; read_size <= 12; ++read_size) {
+        SplitSource source("first\n" + line + end, read_size, false);
+        AnswerReport report;
+        EXPECT_EQ(block_bytes(read_answer_block(source.view(), &report), expected.size()), expected)
+            << line.size() << "-byte line, reads of " << read_size;
+        EXPECT_EQ(report.answer_size, line.size()) << line.size() << "-byte line, reads of " << read_size;
+      }
+    }
+  }
+}
+
 // Returns where a way of scanning finds LF and 0x1A in [from, to): every one,
 // or, when it is stopped at the first, where it says it stopped.
 template <bool kStopAtFirst, typename Scan>
