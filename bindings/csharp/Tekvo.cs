@@ -6,11 +6,14 @@
 // process: build the host for x86 (PlatformTarget x86, csc -platform:x86), not
 // AnyCPU; the win64 DLL needs x64.
 //
-// Each export has a method of the same name in TekvoDll. Arguments are
-// converted to the ANSI code page; null is an empty argument. The answer is
-// read as ANSI text, or as UTF-8 with AnswerText.Utf8 for a tool that writes
-// UTF-8; the DLL's block is released with HeapFree on the process heap before
-// the method returns, also when reading it throws.
+// Each export has a method of the same name in TekvoDll, which returns the
+// answer read in the calling thread's ANSI code page, and one named
+// <name>_bytes, which returns its bytes as the tool wrote them, for example
+// Encoding.UTF8.GetString(TekvoDll.get_nsrjbxx_bytes(id, year)) for a tool
+// that writes UTF-8. Arguments are converted to the ANSI code page; null is an
+// empty argument. The DLL's block is released with HeapFree on the process
+// heap before the method returns, also when reading it throws. The overloads
+// with an AnswerText of 1.2.0 still work and are obsolete.
 //
 // A call blocks until the export tool has ended (TekvoDll.set_wait_limit
 // bounds the wait); the tool must be in the current directory; calls in one
@@ -23,66 +26,180 @@ using System.Text;
 
 namespace Tekvo
 {
-    /// <summary>Says how the answer's bytes are read.</summary>
+    /// <summary>Says how the answer's bytes are read by the deprecated overloads that take it.</summary>
+    [Obsolete("Call get_<name>(...) for the answer in the thread's ANSI code page, or decode get_<name>_bytes(...) yourself.")]
     public enum AnswerText
     {
-        /// <summary>Reads them in the host's ANSI code page (GBK on a Chinese Windows).</summary>
+        /// <summary>Reads them in the calling thread's ANSI code page (GBK on a Chinese Windows).</summary>
         Ansi,
         /// <summary>Reads them as UTF-8, for a tool that writes UTF-8.</summary>
         Utf8,
     }
 
-    /// <summary>TekvoDll offers the ten exports, each returning the answer as a string, and the wait limit.</summary>
+    /// <summary>
+    /// TekvoDll offers the ten exports, each returning the answer as a string read in the calling thread's
+    /// ANSI code page, and as <c>&lt;name&gt;_bytes</c> returning its bytes; and the wait limit.
+    /// </summary>
     public static class TekvoDll
     {
-        public static string get_nsrjbxx(string a1, string a2, AnswerText text = AnswerText.Ansi)
+        public static string get_nsrjbxx(string a1, string a2)
         {
-            return Take(NativeMethods.get_nsrjbxx(a1, a2), text);
+            return Take(NativeMethods.get_nsrjbxx(a1, a2), ThreadAnsiText);
         }
 
-        public static string get_nsrzsxx(string a1, string a2, string a3, string a4, AnswerText text = AnswerText.Ansi)
+        public static byte[] get_nsrjbxx_bytes(string a1, string a2)
         {
-            return Take(NativeMethods.get_nsrzsxx(a1, a2, a3, a4), text);
+            return Take(NativeMethods.get_nsrjbxx(a1, a2), Bytes);
         }
 
-        public static string get_zzsnssbbxx(string a1, string a2, string a3, string a4, AnswerText text = AnswerText.Ansi)
+        [Obsolete("Use get_nsrjbxx(a1, a2) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_nsrjbxx_bytes(a1, a2)).")]
+        public static string get_nsrjbxx(string a1, string a2, AnswerText text)
         {
-            return Take(NativeMethods.get_zzsnssbbxx(a1, a2, a3, a4), text);
+            return Take(NativeMethods.get_nsrjbxx(a1, a2), Decoder(text));
         }
 
-        public static string get_fplyxx(string a1, string a2, string a3, string a4, AnswerText text = AnswerText.Ansi)
+        public static string get_nsrzsxx(string a1, string a2, string a3, string a4)
         {
-            return Take(NativeMethods.get_fplyxx(a1, a2, a3, a4), text);
+            return Take(NativeMethods.get_nsrzsxx(a1, a2, a3, a4), ThreadAnsiText);
         }
 
-        public static string get_fpjcxx(string a1, string a2, string a3, string a4, AnswerText text = AnswerText.Ansi)
+        public static byte[] get_nsrzsxx_bytes(string a1, string a2, string a3, string a4)
         {
-            return Take(NativeMethods.get_fpjcxx(a1, a2, a3, a4), text);
+            return Take(NativeMethods.get_nsrzsxx(a1, a2, a3, a4), Bytes);
         }
 
-        public static string get_nsrjbxx_ukey(string a1, AnswerText text = AnswerText.Ansi)
+        [Obsolete("Use get_nsrzsxx(a1, a2, a3, a4) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_nsrzsxx_bytes(a1, a2, a3, a4)).")]
+        public static string get_nsrzsxx(string a1, string a2, string a3, string a4, AnswerText text)
         {
-            return Take(NativeMethods.get_nsrjbxx_ukey(a1), text);
+            return Take(NativeMethods.get_nsrzsxx(a1, a2, a3, a4), Decoder(text));
         }
 
-        public static string get_nsrzsxx_ukey(string a1, string a2, string a3, AnswerText text = AnswerText.Ansi)
+        public static string get_zzsnssbbxx(string a1, string a2, string a3, string a4)
         {
-            return Take(NativeMethods.get_nsrzsxx_ukey(a1, a2, a3), text);
+            return Take(NativeMethods.get_zzsnssbbxx(a1, a2, a3, a4), ThreadAnsiText);
         }
 
-        public static string get_zzsnssbbxx_ukey(string a1, string a2, string a3, AnswerText text = AnswerText.Ansi)
+        public static byte[] get_zzsnssbbxx_bytes(string a1, string a2, string a3, string a4)
         {
-            return Take(NativeMethods.get_zzsnssbbxx_ukey(a1, a2, a3), text);
+            return Take(NativeMethods.get_zzsnssbbxx(a1, a2, a3, a4), Bytes);
         }
 
-        public static string get_fplyxx_ukey(string a1, string a2, string a3, AnswerText text = AnswerText.Ansi)
+        [Obsolete("Use get_zzsnssbbxx(a1, a2, a3, a4) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_zzsnssbbxx_bytes(a1, a2, a3, a4)).")]
+        public static string get_zzsnssbbxx(string a1, string a2, string a3, string a4, AnswerText text)
         {
-            return Take(NativeMethods.get_fplyxx_ukey(a1, a2, a3), text);
+            return Take(NativeMethods.get_zzsnssbbxx(a1, a2, a3, a4), Decoder(text));
         }
 
-        public static string get_fpjcxx_ukey(string a1, string a2, string a3, AnswerText text = AnswerText.Ansi)
+        public static string get_fplyxx(string a1, string a2, string a3, string a4)
         {
-            return Take(NativeMethods.get_fpjcxx_ukey(a1, a2, a3), text);
+            return Take(NativeMethods.get_fplyxx(a1, a2, a3, a4), ThreadAnsiText);
+        }
+
+        public static byte[] get_fplyxx_bytes(string a1, string a2, string a3, string a4)
+        {
+            return Take(NativeMethods.get_fplyxx(a1, a2, a3, a4), Bytes);
+        }
+
+        [Obsolete("Use get_fplyxx(a1, a2, a3, a4) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_fplyxx_bytes(a1, a2, a3, a4)).")]
+        public static string get_fplyxx(string a1, string a2, string a3, string a4, AnswerText text)
+        {
+            return Take(NativeMethods.get_fplyxx(a1, a2, a3, a4), Decoder(text));
+        }
+
+        public static string get_fpjcxx(string a1, string a2, string a3, string a4)
+        {
+            return Take(NativeMethods.get_fpjcxx(a1, a2, a3, a4), ThreadAnsiText);
+        }
+
+        public static byte[] get_fpjcxx_bytes(string a1, string a2, string a3, string a4)
+        {
+            return Take(NativeMethods.get_fpjcxx(a1, a2, a3, a4), Bytes);
+        }
+
+        [Obsolete("Use get_fpjcxx(a1, a2, a3, a4) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_fpjcxx_bytes(a1, a2, a3, a4)).")]
+        public static string get_fpjcxx(string a1, string a2, string a3, string a4, AnswerText text)
+        {
+            return Take(NativeMethods.get_fpjcxx(a1, a2, a3, a4), Decoder(text));
+        }
+
+        public static string get_nsrjbxx_ukey(string a1)
+        {
+            return Take(NativeMethods.get_nsrjbxx_ukey(a1), ThreadAnsiText);
+        }
+
+        public static byte[] get_nsrjbxx_ukey_bytes(string a1)
+        {
+            return Take(NativeMethods.get_nsrjbxx_ukey(a1), Bytes);
+        }
+
+        [Obsolete("Use get_nsrjbxx_ukey(a1) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_nsrjbxx_ukey_bytes(a1)).")]
+        public static string get_nsrjbxx_ukey(string a1, AnswerText text)
+        {
+            return Take(NativeMethods.get_nsrjbxx_ukey(a1), Decoder(text));
+        }
+
+        public static string get_nsrzsxx_ukey(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_nsrzsxx_ukey(a1, a2, a3), ThreadAnsiText);
+        }
+
+        public static byte[] get_nsrzsxx_ukey_bytes(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_nsrzsxx_ukey(a1, a2, a3), Bytes);
+        }
+
+        [Obsolete("Use get_nsrzsxx_ukey(a1, a2, a3) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_nsrzsxx_ukey_bytes(a1, a2, a3)).")]
+        public static string get_nsrzsxx_ukey(string a1, string a2, string a3, AnswerText text)
+        {
+            return Take(NativeMethods.get_nsrzsxx_ukey(a1, a2, a3), Decoder(text));
+        }
+
+        public static string get_zzsnssbbxx_ukey(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_zzsnssbbxx_ukey(a1, a2, a3), ThreadAnsiText);
+        }
+
+        public static byte[] get_zzsnssbbxx_ukey_bytes(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_zzsnssbbxx_ukey(a1, a2, a3), Bytes);
+        }
+
+        [Obsolete("Use get_zzsnssbbxx_ukey(a1, a2, a3) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_zzsnssbbxx_ukey_bytes(a1, a2, a3)).")]
+        public static string get_zzsnssbbxx_ukey(string a1, string a2, string a3, AnswerText text)
+        {
+            return Take(NativeMethods.get_zzsnssbbxx_ukey(a1, a2, a3), Decoder(text));
+        }
+
+        public static string get_fplyxx_ukey(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_fplyxx_ukey(a1, a2, a3), ThreadAnsiText);
+        }
+
+        public static byte[] get_fplyxx_ukey_bytes(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_fplyxx_ukey(a1, a2, a3), Bytes);
+        }
+
+        [Obsolete("Use get_fplyxx_ukey(a1, a2, a3) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_fplyxx_ukey_bytes(a1, a2, a3)).")]
+        public static string get_fplyxx_ukey(string a1, string a2, string a3, AnswerText text)
+        {
+            return Take(NativeMethods.get_fplyxx_ukey(a1, a2, a3), Decoder(text));
+        }
+
+        public static string get_fpjcxx_ukey(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_fpjcxx_ukey(a1, a2, a3), ThreadAnsiText);
+        }
+
+        public static byte[] get_fpjcxx_ukey_bytes(string a1, string a2, string a3)
+        {
+            return Take(NativeMethods.get_fpjcxx_ukey(a1, a2, a3), Bytes);
+        }
+
+        [Obsolete("Use get_fpjcxx_ukey(a1, a2, a3) for the answer in the thread's ANSI code page, or Encoding.UTF8.GetString(get_fpjcxx_ukey_bytes(a1, a2, a3)).")]
+        public static string get_fpjcxx_ukey(string a1, string a2, string a3, AnswerText text)
+        {
+            return Take(NativeMethods.get_fpjcxx_ukey(a1, a2, a3), Decoder(text));
         }
 
         /// <summary>
@@ -100,11 +217,18 @@ namespace Tekvo
 
         // Reads the answer up to its NUL and releases the block, whatever the
         // reading does.
-        private static string Take(IntPtr answer, AnswerText text)
+        private static T Take<T>(IntPtr answer, Func<byte[], T> read)
         {
             try
             {
-                return text == AnswerText.Utf8 ? ReadUtf8(answer) : Marshal.PtrToStringAnsi(answer);
+                int length = 0;
+                while (Marshal.ReadByte(answer, length) != 0)
+                {
+                    ++length;
+                }
+                byte[] bytes = new byte[length];
+                Marshal.Copy(answer, bytes, 0, length);
+                return read(bytes);
             }
             finally
             {
@@ -112,16 +236,32 @@ namespace Tekvo
             }
         }
 
-        private static string ReadUtf8(IntPtr answer)
+        private static readonly Func<byte[], byte[]> Bytes = bytes => bytes;
+
+        // Decodes the answer in the calling thread's ANSI code page, as the DLL
+        // reads its arguments, by kernel32 itself: Marshal.PtrToStringAnsi and
+        // Encoding.Default use the system's code page, which differs from the
+        // thread's where the user's locale is not the system's.
+        private static readonly Func<byte[], string> ThreadAnsiText = bytes =>
         {
-            int length = 0;
-            while (Marshal.ReadByte(answer, length) != 0)
+            if (bytes.Length == 0)
             {
-                ++length;
+                return string.Empty;
             }
-            byte[] bytes = new byte[length];
-            Marshal.Copy(answer, bytes, 0, length);
-            return Encoding.UTF8.GetString(bytes);
+            int units = NativeMethods.MultiByteToWideChar(NativeMethods.CP_THREAD_ACP, 0, bytes, bytes.Length, null, 0);
+            if (units == 0)
+            {
+                throw new InvalidOperationException("the answer cannot be read in this thread's ANSI code page (error " + Marshal.GetLastWin32Error() + ")");
+            }
+            char[] text = new char[units];
+            NativeMethods.MultiByteToWideChar(NativeMethods.CP_THREAD_ACP, 0, bytes, bytes.Length, text, units);
+            return new string(text);
+        };
+
+        [Obsolete("It serves the obsolete overloads with an AnswerText.")]
+        private static Func<byte[], string> Decoder(AnswerText text)
+        {
+            return text == AnswerText.Utf8 ? (Func<byte[], string>)Encoding.UTF8.GetString : ThreadAnsiText;
         }
     }
 
@@ -172,6 +312,12 @@ namespace Tekvo
 
         [DllImport("kernel32.dll", ExactSpelling = true)]
         internal static extern IntPtr GetProcessHeap();
+
+        internal const uint CP_THREAD_ACP = 3;
+
+        [DllImport("kernel32.dll", ExactSpelling = true, SetLastError = true)]
+        internal static extern int MultiByteToWideChar(uint codePage, uint flags, byte[] bytes, int byteCount,
+                                                       [Out] char[] text, int textCount);
 
         [DllImport("kernel32.dll", ExactSpelling = true, SetLastError = true)]
         [return: MarshalAs(UnmanagedType.Bool)]

@@ -13,7 +13,9 @@ static class QueryExample
         string taxpayerId = args.Length > 0 ? args[0] : "91110000600037341L";
         string year = args.Length > 1 ? args[1] : "2026";
 
-        // Blocks until the tool has ended. AnswerText.Utf8 if the tool writes UTF-8.
+        // Blocks until the tool has ended; the answer is read in this thread's ANSI
+        // code page. Encoding.UTF8.GetString(TekvoDll.get_nsrjbxx_bytes(...)) if the
+        // tool writes UTF-8.
         string answer = TekvoDll.get_nsrjbxx(taxpayerId, year);
         Console.WriteLine(answer);
         return 0;

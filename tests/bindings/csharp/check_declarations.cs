@@ -3,8 +3,8 @@
 // tekvo_DLL.dll must be one of its exports with the table's argument count,
 // cdecl, with ANSI strings in and IntPtr out, or its wait limit, cdecl, uint
 // in and out; the only other imports are kernel32's GetProcessHeap and
-// HeapFree, the release of the blocks; each export has one public wrapper of
-// the same name that returns string, and the wait limit one public
+// HeapFree, the release of the blocks, and MultiByteToWideChar, which reads
+// the answer as text; each export has its public wrappers (see CheckWrapper), and the wait limit one public
 // set_wait_limit(uint) that returns uint.
 // Usage: mono check_declarations.exe ASSEMBLY OPERATIONS EXPORTS
 //   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
@@ -134,29 +134,49 @@ static class CheckDeclarations
             Expect(shape, where + ": not bool HeapFree(IntPtr, uint, IntPtr)");
             Expect(MarshalAs(method.ReturnParameter) == UnmanagedType.Bool, where + ": the result is not marshalled as a 4-byte BOOL");
         }
+        else if (entry == "MultiByteToWideChar")
+        {
+            bool shape = parameters.SequenceEqual(new[] { typeof(uint), typeof(uint), typeof(byte[]), typeof(int), typeof(char[]), typeof(int) })
+                         && method.ReturnType == typeof(int);
+            Expect(shape, where + ": not int MultiByteToWideChar(uint, uint, byte[], int, char[], int)");
+        }
         else
         {
-            failures.Add(where + ": kernel32 is used only to release the blocks");
+            failures.Add(where + ": kernel32 is used only to release the blocks and to read the answer as text");
         }
     }
 
-    // Checks that there is one public static method named after the export,
-    // taking its string arguments, then at most an optional AnswerText, and
-    // returning string.
+    // Checks that each export has its three public static wrappers: one named
+    // after it, taking its string arguments and returning the answer as a
+    // string; <name>_bytes, the same returning byte[]; and the obsolete one of
+    // 1.2.0 with an AnswerText after the strings, returning string.
     static void CheckWrapper(MethodInfo[] methods, string name, int count)
     {
-        MethodInfo[] wrappers = methods.Where(m => m.Name == name && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic).ToArray();
-        Expect(wrappers.Length == 1, name + ": " + wrappers.Length + " public wrappers, not 1");
-        foreach (MethodInfo wrapper in wrappers)
+        string[] strings = Enumerable.Repeat(typeof(string).FullName, count).ToArray();
+        var forms = new[]
         {
-            ParameterInfo[] parameters = wrapper.GetParameters();
-            string where = wrapper.DeclaringType.FullName + "." + name;
-            Expect(wrapper.ReturnType == typeof(string), where + ": returns " + wrapper.ReturnType + ", not string");
-            Expect(parameters.Length >= count && parameters.Take(count).All(p => p.ParameterType == typeof(string)),
-                   where + ": does not take " + count + " string arguments first");
-            Expect(parameters.Skip(count).All(p => p.IsOptional && p.ParameterType.IsEnum) && parameters.Length <= count + 1,
-                   where + ": takes more than its string arguments and the optional answer text");
+            new { Name = name, Parameters = strings, Returns = typeof(string), Obsolete = false },
+            new { Name = name + "_bytes", Parameters = strings, Returns = typeof(byte[]), Obsolete = false },
+            new { Name = name, Parameters = strings.Concat(new[] { "Tekvo.AnswerText" }).ToArray(), Returns = typeof(string), Obsolete = true },
+        };
+        int expected = 0;
+        foreach (var form in forms)
+        {
+            string where = name + "(" + string.Join(", ", form.Parameters) + ") as " + form.Name;
+            MethodInfo[] wrappers = methods.Where(m => m.Name == form.Name && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic
+                                                       && m.GetParameters().Select(p => p.ParameterType.FullName).SequenceEqual(form.Parameters)).ToArray();
+            Expect(wrappers.Length == 1, where + ": " + wrappers.Length + " public wrappers, not 1");
+            foreach (MethodInfo wrapper in wrappers)
+            {
+                Expect(wrapper.ReturnType == form.Returns, where + ": returns " + wrapper.ReturnType + ", not " + form.Returns);
+                Expect(wrapper.IsDefined(typeof(ObsoleteAttribute), false) == form.Obsolete,
+                       where + (form.Obsolete ? ": not marked [Obsolete]" : ": marked [Obsolete]"));
+                Expect(wrapper.GetParameters().All(p => !p.IsOptional), where + ": has an optional argument, which makes calls ambiguous");
+            }
+            if (form.Name == name) ++expected;
         }
+        int all = methods.Count(m => m.Name == name && m.IsPublic && m.IsStatic && m.DeclaringType.IsPublic);
+        Expect(all == expected, name + ": " + all + " public wrappers, not " + expected);
     }
 
     static UnmanagedType? MarshalAs(ParameterInfo parameter)
