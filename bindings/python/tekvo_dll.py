@@ -3,14 +3,22 @@ over ctypes.
 
     import tekvo_dll
     dll = tekvo_dll.load(r"C:\\path\\to\\tekvo_DLL.dll")
-    answer = dll.get_nsrjbxx("91110000600037341L", "2026")   # bytes
+    answer = dll.get_nsrjbxx("91110000600037341L", "2026")         # str
+    raw = dll.get_nsrjbxx_bytes("91110000600037341L", "2026")      # bytes
 
-Each export is a method of the same name. Of the arguments, bytes go in as they
-are, str is encoded in the ANSI code page ("mbcs"), None is an empty argument.
-The result is the answer's bytes as the tool wrote them; decode them as the
-tool writes (answer.decode("mbcs") for the ANSI code page, or "utf-8"). The
-DLL's block is released with HeapFree on the process heap before a method
-returns.
+Each export is a method of the same name, which returns the answer as str, read
+in the ANSI code page of the calling thread, and a method named <name>_bytes,
+which returns the answer's bytes as the tool wrote them (raw.decode("utf-8")
+for a tool that writes UTF-8). Of the arguments, bytes go in as they are, str
+is encoded in the calling thread's ANSI code page, None is an empty argument.
+Both conversions are kernel32's, as the DLL's own: Python's "mbcs" codec uses
+the system's code page, which differs from the thread's where the user's
+locale is not the system's. The DLL's block is released with HeapFree on the
+process heap before a method returns.
+
+In 1.2.0 the methods named after the exports returned bytes. Their str answer
+keeps a decode(encoding) for such code, which is deprecated: it warns and
+decodes the answer's bytes.
 
 A call blocks until the export tool has ended (dll.set_wait_limit(ms) bounds
 the wait); the tool must be in the current directory; calls in one working
@@ -21,6 +29,7 @@ keep the raised priorities a call sets (see the README).
 import ctypes
 import struct
 import sys
+import warnings
 
 # OPERATIONS lists each export and its number of arguments.
 OPERATIONS = (
@@ -54,16 +63,70 @@ def _dll_bits(path):
     raise OSError("{} is not a Windows DLL for x86 or x64".format(path))
 
 
-def _argument(value):
-    if value is None or isinstance(value, bytes):
-        return value
-    if isinstance(value, str):
-        return value.encode("mbcs")
-    raise TypeError("an argument must be bytes, str or None, not {}".format(type(value).__name__))
+CP_THREAD_ACP = 3
+
+
+class ThreadCodePage(object):
+    """ThreadCodePage converts text to and from the ANSI code page of the
+    calling thread, with kernel32's WideCharToMultiByte and MultiByteToWideChar."""
+
+    def __init__(self, kernel32):
+        from ctypes import wintypes
+
+        self._to_bytes = kernel32.WideCharToMultiByte
+        self._to_bytes.argtypes = [wintypes.UINT, wintypes.DWORD, ctypes.c_char_p, ctypes.c_int,
+                                   ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p]
+        self._to_bytes.restype = ctypes.c_int
+        self._to_text = kernel32.MultiByteToWideChar
+        self._to_text.argtypes = [wintypes.UINT, wintypes.DWORD, ctypes.c_char_p, ctypes.c_int,
+                                  ctypes.c_char_p, ctypes.c_int]
+        self._to_text.restype = ctypes.c_int
+
+    def encode(self, text):
+        wide = text.encode("utf-16-le")
+        if not wide:
+            return b""
+        size = self._to_bytes(CP_THREAD_ACP, 0, wide, len(wide) // 2, None, 0, None, None)
+        if size == 0:
+            raise ctypes.WinError()
+        encoded = ctypes.create_string_buffer(size)
+        self._to_bytes(CP_THREAD_ACP, 0, wide, len(wide) // 2, encoded, size, None, None)
+        # A character the code page lacks would reach the tool as another one.
+        if self.decode(encoded.raw) != text:
+            raise UnicodeEncodeError("CP_THREAD_ACP", text, 0, len(text),
+                                     "a character the calling thread's ANSI code page lacks")
+        return encoded.raw
+
+    def decode(self, encoded):
+        if not encoded:
+            return ""
+        units = self._to_text(CP_THREAD_ACP, 0, encoded, len(encoded), None, 0)
+        if units == 0:
+            raise ctypes.WinError()
+        wide = ctypes.create_string_buffer(units * 2)
+        self._to_text(CP_THREAD_ACP, 0, encoded, len(encoded), wide, units)
+        return wide.raw.decode("utf-16-le")
+
+
+class Answer(str):
+    """Answer is the text of an answer. Its decode() serves code written for
+    1.2.0, whose methods returned bytes; it is deprecated."""
+
+    def __new__(cls, text, encoded):
+        answer = str.__new__(cls, text)
+        answer._encoded = encoded
+        return answer
+
+    def decode(self, encoding="utf-8", errors="strict"):
+        """Deprecated: decodes the answer's bytes; use the answer itself, or <name>_bytes(...).decode()."""
+        warnings.warn("the answer is already text; call <name>_bytes() for its bytes", DeprecationWarning, stacklevel=2)
+        return self._encoded.decode(encoding, errors)
 
 
 class TekvoDLL(object):
-    """TekvoDLL holds the loaded DLL: one method per export, named after it, and set_wait_limit."""
+    """TekvoDLL holds the loaded DLL: per export a method named after it, which
+    returns the answer's text, and <name>_bytes, which returns its bytes; and
+    set_wait_limit."""
 
     def __init__(self, path):
         from ctypes import wintypes
@@ -78,8 +141,8 @@ class TekvoDLL(object):
         self._heap_free = kernel32.HeapFree
         self._heap_free.argtypes = [wintypes.HANDLE, wintypes.DWORD, ctypes.c_void_p]
         self._heap_free.restype = wintypes.BOOL
-        for name, count in OPERATIONS:
-            setattr(self, name, self._wrap(name, count))
+        self._code_page = ThreadCodePage(kernel32)
+        self._bind_operations()
         # unsigned long is 32 bits on Windows, in both bitnesses.
         self._set_wait_limit = self._library.tekvo_set_wait_limit
         self._set_wait_limit.argtypes = [ctypes.c_ulong]
@@ -90,7 +153,7 @@ class TekvoDLL(object):
         the whole process and for the calls that begin after it, and returns
         the limit that was in force. 0 means no limit, the default. With a
         limit, a call that does not get its turn in its working directory, or
-        whose tool does not end, within the limit answers b'{"code": "-4"}'; a
+        whose tool does not end, within the limit answers '{"code": "-4"}'; a
         tool that did not end in time is ended.
         """
         # ctypes would wrap a value out of range silently: -1 would set 4294967295.
@@ -100,25 +163,41 @@ class TekvoDLL(object):
             raise ValueError("the wait limit must be from 0 to 4294967295 milliseconds, not {}".format(milliseconds))
         return self._set_wait_limit(milliseconds)
 
-    def _wrap(self, name, count):
-        export = getattr(self._library, name)
-        export.argtypes = [ctypes.c_char_p] * count
-        # The result is a c_void_p, not a c_char_p, since ctypes would copy the
-        # text and lose the pointer, and the block could never be released.
-        export.restype = ctypes.c_void_p
+    def _bind_operations(self):
+        for name, count in OPERATIONS:
+            export = getattr(self._library, name)
+            export.argtypes = [ctypes.c_char_p] * count
+            # The result is a c_void_p, not a c_char_p, since ctypes would copy
+            # the text and lose the pointer, and the block could never be
+            # released.
+            export.restype = ctypes.c_void_p
+            setattr(self, name, self._method(name, count, export, self._text))
+            setattr(self, name + "_bytes", self._method(name + "_bytes", count, export, bytes))
 
+    def _text(self, encoded):
+        return Answer(self._code_page.decode(encoded), encoded)
+
+    def _argument(self, value):
+        if value is None or isinstance(value, bytes):
+            return value
+        if isinstance(value, str):
+            return self._code_page.encode(value)
+        raise TypeError("an argument must be bytes, str or None, not {}".format(type(value).__name__))
+
+    def _method(self, name, count, export, read):
         def call(*arguments):
             # A cdecl function takes surplus arguments without complaint.
             if len(arguments) != count:
                 raise TypeError("{}() takes {} arguments ({} given)".format(name, count, len(arguments)))
-            block = export(*[_argument(value) for value in arguments])
+            block = export(*[self._argument(value) for value in arguments])
             try:
-                return ctypes.string_at(block)
+                return read(ctypes.string_at(block))
             finally:
                 self._heap_free(self._get_process_heap(), 0, block)
 
         call.__name__ = name
-        call.__doc__ = "{}({} arguments) -> bytes: the answer of the export {}".format(name, count, name)
+        call.__doc__ = "{}({} arguments) -> {}: the answer of the export {}".format(
+            name, count, "bytes" if read is bytes else "str", export.__name__)
         return call
 
 

@@ -26,9 +26,10 @@ def main(arguments):
     year = arguments[2] if len(arguments) > 2 else "2026"
 
     dll = tekvo_dll.load(os.path.abspath(dll_path))
-    # Blocks until the tool has ended; the bytes are as the tool wrote them.
+    # Blocks until the tool has ended; the answer is read in this thread's ANSI
+    # code page (dll.get_nsrjbxx_bytes for the bytes as the tool wrote them).
     answer = dll.get_nsrjbxx(taxpayer_id, year)
-    print(answer.decode("mbcs", errors="replace"))
+    print(answer)
     return 0
 
 
