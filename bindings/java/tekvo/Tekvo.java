@@ -5,19 +5,21 @@
 //     String answer = dll.get_nsrjbxx("91110000600037341L", "2026");
 //
 // The win32 DLL loads only into a 32-bit Java, the win64 one into a 64-bit
-// Java. Each export has two methods of its name. One takes String arguments
+// Java. Each export has a method of its name, which takes String arguments
 // (null is an empty argument), converted to the calling thread's ANSI code
 // page as the DLL reads them, and returns the answer read in that code page; a
 // character the code page cannot hold is an IllegalArgumentException, not a
-// silent '?'. The other takes the arguments' bytes as they are (without a
-// NUL; null is an empty argument) and returns the answer's bytes as the tool
-// wrote them, for example to read a tool that writes UTF-8 (id and year
-// being byte[]):
-//     new String(dll.get_nsrjbxx(id, year), StandardCharsets.UTF_8)
+// silent '?'. <name>_bytes returns the answer's bytes as the tool wrote them,
+// for example to read a tool that writes UTF-8:
+//     new String(dll.get_nsrjbxx_bytes(id, year), StandardCharsets.UTF_8)
+// It takes String arguments, converted as above, or the arguments' bytes as
+// they are (byte[], without a NUL; null is an empty argument). The method of
+// the export's name with byte[] arguments, 1.2.0's bytes form, is deprecated.
 // A call whose arguments are all the literal null casts one of them, as in
-// get_nsrjbxx_ukey((String) null). No Java default charset is used:
-// kernel32 converts the text. Either way the DLL's block is released with
-// HeapFree on the process heap before the method returns.
+// get_nsrjbxx_ukey((String) null) or get_nsrjbxx_ukey_bytes((byte[]) null).
+// No Java default charset is used: kernel32 converts the text. Either way the
+// DLL's block is released with HeapFree on the process heap before the method
+// returns.
 //
 // A call blocks until the export tool has ended (setWaitLimit bounds the
 // wait); the tool must be in the current directory; calls in one working
@@ -105,44 +107,144 @@ public final class Tekvo {
     public String get_fpjcxx_ukey(String a1, String a2, String a3) {
         return text(take(library.get_fpjcxx_ukey(argument(a1), argument(a2), argument(a3))));
     }
-    public byte[] get_nsrjbxx(byte[] a1, byte[] a2) {
+    public byte[] get_nsrjbxx_bytes(String a1, String a2) {
+        return take(library.get_nsrjbxx(argument(a1), argument(a2)));
+    }
+
+    public byte[] get_nsrjbxx_bytes(byte[] a1, byte[] a2) {
         return take(library.get_nsrjbxx(terminated(a1), terminated(a2)));
     }
 
-    public byte[] get_nsrzsxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+    /** @deprecated Call {@link #get_nsrjbxx_bytes(byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_nsrjbxx(byte[] a1, byte[] a2) {
+        return get_nsrjbxx_bytes(a1, a2);
+    }
+
+    public byte[] get_nsrzsxx_bytes(String a1, String a2, String a3, String a4) {
+        return take(library.get_nsrzsxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+    }
+
+    public byte[] get_nsrzsxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
         return take(library.get_nsrzsxx(terminated(a1), terminated(a2), terminated(a3), terminated(a4)));
     }
 
-    public byte[] get_zzsnssbbxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+    /** @deprecated Call {@link #get_nsrzsxx_bytes(byte[], byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_nsrzsxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+        return get_nsrzsxx_bytes(a1, a2, a3, a4);
+    }
+
+    public byte[] get_zzsnssbbxx_bytes(String a1, String a2, String a3, String a4) {
+        return take(library.get_zzsnssbbxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+    }
+
+    public byte[] get_zzsnssbbxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
         return take(library.get_zzsnssbbxx(terminated(a1), terminated(a2), terminated(a3), terminated(a4)));
     }
 
-    public byte[] get_fplyxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+    /** @deprecated Call {@link #get_zzsnssbbxx_bytes(byte[], byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_zzsnssbbxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+        return get_zzsnssbbxx_bytes(a1, a2, a3, a4);
+    }
+
+    public byte[] get_fplyxx_bytes(String a1, String a2, String a3, String a4) {
+        return take(library.get_fplyxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+    }
+
+    public byte[] get_fplyxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
         return take(library.get_fplyxx(terminated(a1), terminated(a2), terminated(a3), terminated(a4)));
     }
 
-    public byte[] get_fpjcxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+    /** @deprecated Call {@link #get_fplyxx_bytes(byte[], byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_fplyxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+        return get_fplyxx_bytes(a1, a2, a3, a4);
+    }
+
+    public byte[] get_fpjcxx_bytes(String a1, String a2, String a3, String a4) {
+        return take(library.get_fpjcxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+    }
+
+    public byte[] get_fpjcxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
         return take(library.get_fpjcxx(terminated(a1), terminated(a2), terminated(a3), terminated(a4)));
     }
 
-    public byte[] get_nsrjbxx_ukey(byte[] a1) {
+    /** @deprecated Call {@link #get_fpjcxx_bytes(byte[], byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_fpjcxx(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
+        return get_fpjcxx_bytes(a1, a2, a3, a4);
+    }
+
+    public byte[] get_nsrjbxx_ukey_bytes(String a1) {
+        return take(library.get_nsrjbxx_ukey(argument(a1)));
+    }
+
+    public byte[] get_nsrjbxx_ukey_bytes(byte[] a1) {
         return take(library.get_nsrjbxx_ukey(terminated(a1)));
     }
 
-    public byte[] get_nsrzsxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+    /** @deprecated Call {@link #get_nsrjbxx_ukey_bytes(byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_nsrjbxx_ukey(byte[] a1) {
+        return get_nsrjbxx_ukey_bytes(a1);
+    }
+
+    public byte[] get_nsrzsxx_ukey_bytes(String a1, String a2, String a3) {
+        return take(library.get_nsrzsxx_ukey(argument(a1), argument(a2), argument(a3)));
+    }
+
+    public byte[] get_nsrzsxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
         return take(library.get_nsrzsxx_ukey(terminated(a1), terminated(a2), terminated(a3)));
     }
 
-    public byte[] get_zzsnssbbxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+    /** @deprecated Call {@link #get_nsrzsxx_ukey_bytes(byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_nsrzsxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+        return get_nsrzsxx_ukey_bytes(a1, a2, a3);
+    }
+
+    public byte[] get_zzsnssbbxx_ukey_bytes(String a1, String a2, String a3) {
+        return take(library.get_zzsnssbbxx_ukey(argument(a1), argument(a2), argument(a3)));
+    }
+
+    public byte[] get_zzsnssbbxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
         return take(library.get_zzsnssbbxx_ukey(terminated(a1), terminated(a2), terminated(a3)));
     }
 
-    public byte[] get_fplyxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+    /** @deprecated Call {@link #get_zzsnssbbxx_ukey_bytes(byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_zzsnssbbxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+        return get_zzsnssbbxx_ukey_bytes(a1, a2, a3);
+    }
+
+    public byte[] get_fplyxx_ukey_bytes(String a1, String a2, String a3) {
+        return take(library.get_fplyxx_ukey(argument(a1), argument(a2), argument(a3)));
+    }
+
+    public byte[] get_fplyxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
         return take(library.get_fplyxx_ukey(terminated(a1), terminated(a2), terminated(a3)));
     }
 
-    public byte[] get_fpjcxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+    /** @deprecated Call {@link #get_fplyxx_ukey_bytes(byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_fplyxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+        return get_fplyxx_ukey_bytes(a1, a2, a3);
+    }
+
+    public byte[] get_fpjcxx_ukey_bytes(String a1, String a2, String a3) {
+        return take(library.get_fpjcxx_ukey(argument(a1), argument(a2), argument(a3)));
+    }
+
+    public byte[] get_fpjcxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
         return take(library.get_fpjcxx_ukey(terminated(a1), terminated(a2), terminated(a3)));
+    }
+
+    /** @deprecated Call {@link #get_fpjcxx_ukey_bytes(byte[], byte[], byte[])}, which does the same. */
+    @Deprecated
+    public byte[] get_fpjcxx_ukey(byte[] a1, byte[] a2, byte[] a3) {
+        return get_fpjcxx_ukey_bytes(a1, a2, a3);
     }
 
     /**

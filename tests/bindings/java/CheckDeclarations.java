@@ -3,11 +3,14 @@
 // the DLL with the table's argument counts, byte[] or Pointer arguments and a
 // Pointer result, and the wait limit, int in and out; Kernel32, stdcall,
 // declares the release of the blocks and the code page conversions with their
-// Windows shapes, and no other native library is declared; Tekvo has a String
-// and a byte[] method for each export, and setWaitLimit(long) returning long.
+// Windows shapes, and no other native library is declared; Tekvo has for each
+// export a String method of its name, the deprecated byte[] one of 1.2.0, and
+// <name>_bytes for String and byte[] arguments, and setWaitLimit(long)
+// returning long.
 // Then it drives Tekvo over stand-ins of the two libraries: each method calls
 // its own export with its arguments NUL-terminated, returns the answer up to
-// its NUL, and releases the block once, also when reading the answer fails;
+// its NUL (the text form reading it in CP_THREAD_ACP), and releases the block
+// once, also when reading the answer fails;
 // setWaitLimit hands over the limits of 0 to 2^32 - 1, reads the previous one
 // as unsigned, and refuses any other limit without calling the DLL.
 // Usage: java -cp jna.jar:CLASSES:. CheckDeclarations CLASSES OPERATIONS EXPORTS
@@ -173,25 +176,36 @@ public class CheckDeclarations {
     }
 
     // Checks that each export has exactly two public methods of its name,
-    // String arguments to a String and byte[] arguments to byte[], and that
-    // the loaders are there.
+    // String arguments to a String and the deprecated byte[] arguments to
+    // byte[], and two named <name>_bytes, String and byte[] arguments to
+    // byte[]; and that the loaders are there.
     private static void checkWrappers(Class<?> tekvo, Map<String, Integer> operations) throws NoSuchMethodException {
         expect(Modifier.isPublic(tekvo.getModifiers()), tekvo.getName() + ": not public");
         for (Map.Entry<String, Integer> operation : operations.entrySet()) {
             String name = operation.getKey();
-            List<Method> wrappers = Arrays.stream(tekvo.getMethods()).filter(m -> m.getName().equals(name))
-                    .collect(Collectors.toList());
-            expect(wrappers.size() == 2, tekvo.getName() + "." + name + ": " + wrappers.size()
-                    + " public methods, not 2");
-            for (Class<?> type : Arrays.asList(String.class, byte[].class)) {
+            // Each row: the method's name, its arguments' type, its result's
+            // type, and whether it is deprecated.
+            Object[][] forms = {
+                {name, String.class, String.class, false},
+                {name, byte[].class, byte[].class, true},
+                {name + "_bytes", String.class, byte[].class, false},
+                {name + "_bytes", byte[].class, byte[].class, false},
+            };
+            for (String methodName : Arrays.asList(name, name + "_bytes")) {
+                long count = Arrays.stream(tekvo.getMethods()).filter(m -> m.getName().equals(methodName)).count();
+                expect(count == 2, tekvo.getName() + "." + methodName + ": " + count + " public methods, not 2");
+            }
+            for (Object[] form : forms) {
                 Class<?>[] parameters = new Class<?>[operation.getValue()];
-                Arrays.fill(parameters, type);
-                String where = tekvo.getName() + "." + name + "(" + operation.getValue() + " " + type.getSimpleName()
-                        + ")";
+                Arrays.fill(parameters, (Class<?>) form[1]);
+                String where = tekvo.getName() + "." + form[0] + "(" + operation.getValue() + " "
+                        + ((Class<?>) form[1]).getSimpleName() + ")";
                 try {
-                    Method wrapper = tekvo.getMethod(name, parameters);
-                    expect(wrapper.getReturnType() == type, where + ": returns " + wrapper.getReturnType().getName());
+                    Method wrapper = tekvo.getMethod((String) form[0], parameters);
+                    expect(wrapper.getReturnType() == form[2], where + ": returns " + wrapper.getReturnType().getName());
                     expect(!Modifier.isStatic(wrapper.getModifiers()), where + ": static");
+                    expect(wrapper.isAnnotationPresent(Deprecated.class) == (Boolean) form[3],
+                            where + ((Boolean) form[3] ? ": not @Deprecated" : ": @Deprecated"));
                 } catch (NoSuchMethodException missing) {
                     failures.add(where + ": missing");
                 }
@@ -220,6 +234,8 @@ public class CheckDeclarations {
     private static final List<Object[]> passed = new ArrayList<>();
     private static final List<Pointer> answered = new ArrayList<>();
     private static final List<Pointer> released = new ArrayList<>();
+    private static final List<Integer> decodedIn = new ArrayList<>();
+    private static final int CP_THREAD_ACP = 3;
     private static final Pointer HEAP = Pointer.createConstant(0x10000);
     // The stand-in's wait limit export answers this as the previous limit.
     private static int previousWaitLimit;
@@ -262,6 +278,7 @@ public class CheckDeclarations {
                     released.add((Pointer) args[2]);
                     return true;
                 case "MultiByteToWideChar":
+                    decodedIn.add((Integer) args[0]);
                     return 0;
                 default:
                     failures.add("kernel32." + method.getName() + " called for null arguments");
@@ -302,36 +319,53 @@ public class CheckDeclarations {
             for (int i = 0; i + 1 < count; ++i) {
                 arguments[i] = ("argument " + (i + 1)).getBytes(StandardCharsets.US_ASCII);
             }
-            String where = name + "(byte[]...)";
-            clear();
-            Object answer = call(dll, tekvo.getMethod(name, bytes), arguments);
-            expect(called.equals(Arrays.asList(name)), where + ": called " + called);
-            expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name)),
-                    where + ": answered " + describe(answer));
-            for (int i = 0; i < count && called.size() == 1; ++i) {
-                Object got = passed.get(0)[i];
-                byte[] want = arguments[i] == null ? null : Arrays.copyOf((byte[]) arguments[i], ((byte[]) arguments[i]).length + 1);
-                expect(want == null ? got == null : got instanceof byte[] && Arrays.equals((byte[]) got, want),
-                        where + ": argument a" + (i + 1) + " reached the export as " + describe(got));
+            // The bytes form and the deprecated one of 1.2.0 pass the bytes and
+            // return the answer's, without a conversion.
+            for (String methodName : Arrays.asList(name + "_bytes", name)) {
+                String where = methodName + "(byte[]...)";
+                clear();
+                Object answer = call(dll, tekvo.getMethod(methodName, bytes), arguments);
+                expect(called.equals(Arrays.asList(name)), where + ": called " + called);
+                expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name)),
+                        where + ": answered " + describe(answer));
+                for (int i = 0; i < count && called.size() == 1; ++i) {
+                    Object got = passed.get(0)[i];
+                    byte[] want = arguments[i] == null ? null : Arrays.copyOf((byte[]) arguments[i], ((byte[]) arguments[i]).length + 1);
+                    expect(want == null ? got == null : got instanceof byte[] && Arrays.equals((byte[]) got, want),
+                            where + ": argument a" + (i + 1) + " reached the export as " + describe(got));
+                }
+                expect(decodedIn.isEmpty(), where + ": converted the answer in " + decodedIn);
+                expectOneRelease(where);
+
+                // A NUL inside an argument is refused before any call.
+                Object[] withNul = arguments.clone();
+                withNul[0] = new byte[] {'a', 0, 'b'};
+                clear();
+                Object refused = call(dll, tekvo.getMethod(methodName, bytes), withNul);
+                expect(refused instanceof IllegalArgumentException && called.isEmpty(),
+                        where + ": a NUL byte in an argument gave " + describe(refused) + " after the calls " + called);
             }
+
+            // Null Strings need no conversion. The bytes form returns the
+            // answer's bytes; the text form reads them in the thread's code
+            // page, and that conversion fails, after the block is released.
+            String where = name + "_bytes(String...)";
+            clear();
+            Object answer = call(dll, tekvo.getMethod(name + "_bytes", strings), new Object[count]);
+            expect(called.equals(Arrays.asList(name)) && Arrays.stream(passed.get(0)).allMatch(a -> a == null),
+                    where + ": null arguments did not reach " + name + " as null pointers");
+            expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name)) && decodedIn.isEmpty(),
+                    where + ": answered " + describe(answer) + " after conversions in " + decodedIn);
             expectOneRelease(where);
 
-            // A NUL inside an argument is refused before any call.
-            Object[] withNul = arguments.clone();
-            withNul[0] = new byte[] {'a', 0, 'b'};
-            clear();
-            Object refused = call(dll, tekvo.getMethod(name, bytes), withNul);
-            expect(refused instanceof IllegalArgumentException && called.isEmpty(),
-                    where + ": a NUL byte in an argument gave " + describe(refused) + " after the calls " + called);
-
-            // Null Strings need no conversion; the answer's conversion fails,
-            // after the block is released.
             where = name + "(String...)";
             clear();
             Object failed = call(dll, tekvo.getMethod(name, strings), new Object[count]);
             expect(called.equals(Arrays.asList(name)) && Arrays.stream(passed.get(0)).allMatch(a -> a == null),
                     where + ": null arguments did not reach " + name + " as null pointers");
             expect(failed instanceof RuntimeException, where + ": a failed conversion gave " + describe(failed));
+            expect(decodedIn.equals(Arrays.asList(CP_THREAD_ACP)),
+                    where + ": read the answer in the code pages " + decodedIn + ", not CP_THREAD_ACP");
             expectOneRelease(where);
         }
         driveWaitLimit(tekvo.getMethod("setWaitLimit", long.class), dll);
@@ -365,6 +399,7 @@ public class CheckDeclarations {
         passed.clear();
         answered.clear();
         released.clear();
+        decodedIn.clear();
     }
 
     private static String describe(Object value) {
