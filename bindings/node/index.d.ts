@@ -25,11 +25,23 @@ export interface Operations<R> {
   get_fpjcxx_ukey(a1: Argument, a2: Argument, a3: Argument): R;
 }
 
-/** TekvoDll is the loaded DLL. Its plain functions block the calling thread until the tool has ended. */
-export interface TekvoDll extends Operations<string> {
+/**
+ * BytesOperations holds the bytes form of each export, named <name>_bytes: it
+ * returns R of the answer's bytes up to its first NUL, as the tool wrote them.
+ */
+export type BytesOperations<R> = {
+  [K in keyof Operations<R> as `${K}_bytes`]: Operations<R>[K];
+};
+
+/**
+ * TekvoDll is the loaded DLL. Its plain functions block the calling thread
+ * until the tool has ended; each returns the answer read in the ANSI code page
+ * of the calling thread, and its <name>_bytes form the answer's bytes.
+ */
+export interface TekvoDll extends Operations<string>, BytesOperations<Buffer> {
   /** The path the DLL was loaded from, as given to load(). */
   readonly path: string;
-  /** The answer's bytes up to its first NUL, as the tool wrote them. */
+  /** @deprecated The bytes forms under their 1.2.0 names: call dll.<name>_bytes. */
   readonly raw: Operations<Buffer>;
   /**
    * The same calls run on a worker thread, and the JavaScript thread goes on
@@ -37,9 +49,10 @@ export interface TekvoDll extends Operations<string> {
    * the process with TerminateProcess once every 'exit' listener has run, with
    * the same exit code, instead of waiting for the call's tool; the tool runs
    * on. An uncaught exception still waits for the pending calls: a wait limit
-   * bounds that.
+   * bounds that. A promise's text is read in the worker thread's code page.
    */
-  readonly promises: Operations<Promise<string>> & {
+  readonly promises: Operations<Promise<string>> & BytesOperations<Promise<Buffer>> & {
+    /** @deprecated The bytes forms under their 1.2.0 names: call dll.promises.<name>_bytes. */
     readonly raw: Operations<Promise<Buffer>>;
   };
   /**

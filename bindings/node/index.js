@@ -6,7 +6,7 @@
 //     const dll = tekvo.load('C:\\path\\to\\tekvo_DLL.dll');
 //     dll.get_nsrjbxx('91110000600037341L', '2026');                 // string; blocks
 //     await dll.promises.get_nsrjbxx('91110000600037341L', '2026');  // on a worker thread
-//     dll.raw.get_nsrjbxx(...), dll.promises.raw.get_nsrjbxx(...)    // the answer's bytes
+//     dll.get_nsrjbxx_bytes(...), dll.promises.get_nsrjbxx_bytes(...)  // the answer's bytes
 //     dll.setWaitLimit(30000);                                        // calls wait 30 s at most
 //
 // The DLL reads each argument in the ANSI code page of the thread that calls
@@ -14,7 +14,8 @@
 // code page of that thread, and the answer is decoded from it: the JavaScript
 // thread for the plain functions, koffi's worker thread for the promises.
 // Both conversions are kernel32's own, so that every code page converts as
-// the DLL converts.
+// the DLL converts. dll.raw and dll.promises.raw, where 1.2.0 had the bytes
+// forms, are deprecated aliases of the <name>_bytes functions.
 
 const { isMainThread } = require('node:worker_threads');
 const koffi = require('koffi');
@@ -225,10 +226,15 @@ function load(path = 'tekvo_DLL.dll') {
       return callOnWorker(exported, encoded, (block) => readAs(block, codePage));
     };
 
+    const bytes = (...values) => callOnThisThread(values, answerBytes);
+    const bytesOnWorker = (...values) => callOnWorkerThread(values, answerBytes);
     dll[name] = named(name, (...values) => callOnThisThread(values, decodeText));
-    dll.raw[name] = named(name, (...values) => callOnThisThread(values, answerBytes));
+    dll[`${name}_bytes`] = named(`${name}_bytes`, bytes);
     dll.promises[name] = named(name, (...values) => callOnWorkerThread(values, decodeText));
-    dll.promises.raw[name] = named(name, (...values) => callOnWorkerThread(values, answerBytes));
+    dll.promises[`${name}_bytes`] = named(`${name}_bytes`, bytesOnWorker);
+    // These are the names of the bytes forms in 1.2.0, deprecated.
+    dll.raw[name] = named(name, (...values) => bytes(...values));
+    dll.promises.raw[name] = named(name, (...values) => bytesOnWorker(...values));
   }
   // Sets the longest a call waits, in milliseconds, for the whole process and
   // for the calls that begin after it, and returns the limit that was in

@@ -41,11 +41,14 @@ const home = process.cwd();
 const answersFile = path.join(home, 'tekvo_exp_cmd.answers');
 const resultFile = path.join(home, 'data', 'temp.log');
 
-// These are the four ways to call an export, each giving the answer's bytes.
+// These are the ways to call an export, each giving the answer's bytes; raw
+// and promises.raw are the deprecated names of 1.2.0.
 const FORMS = [
   ['plain', (name, values) => Buffer.from(dll[name](...values), 'utf8')],
+  ['bytes', (name, values) => dll[`${name}_bytes`](...values)],
   ['raw', (name, values) => dll.raw[name](...values)],
   ['promises', async (name, values) => Buffer.from(await dll.promises[name](...values), 'utf8')],
+  ['promises bytes', (name, values) => dll.promises[`${name}_bytes`](...values)],
   ['promises.raw', (name, values) => dll.promises.raw[name](...values)],
 ];
 
@@ -99,12 +102,15 @@ describe('the package', () => {
   test('lists every operation with its argument count', () => {
     assert.deepEqual(tekvo.OPERATIONS, OPERATIONS);
     for (const object of [dll, dll.raw, dll.promises, dll.promises.raw]) {
+      const withBytes = object === dll || object === dll.promises;
       for (const [name] of OPERATIONS) {
         assert.equal(typeof object[name], 'function', name);
         assert.equal(object[name].name, name);
+        if (withBytes) assert.equal(object[`${name}_bytes`].name, `${name}_bytes`);
       }
-      const others = object === dll ? ['setWaitLimit'] : [];
-      assert.deepEqual(Object.keys(object).filter((key) => typeof object[key] === 'function' && !OPERATIONS.some(([name]) => name === key)), others);
+      const bytesForms = withBytes ? OPERATIONS.map(([name]) => `${name}_bytes`) : [];
+      const others = (object === dll ? ['setWaitLimit'] : []).concat(bytesForms).sort();
+      assert.deepEqual(Object.keys(object).filter((key) => typeof object[key] === 'function' && !OPERATIONS.some(([name]) => name === key)).sort(), others);
     }
     assert.equal(dll.setWaitLimit.name, 'setWaitLimit');
   });
@@ -281,9 +287,14 @@ describe('code pages', () => {
       assert.deepEqual(parse(dll.raw.get_nsrjbxx_ukey(bytes)), echo('get_nsrjbxx_ukey', ['ÄãºÃ']));
       assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(bytes)), echo('get_nsrjbxx_ukey', ['你好']));
 
+      // The tool's bytes: read as text in each thread's code page, and
+      // returned as they are by every bytes form, whatever the thread.
       writeAnswers('get_fpjcxx answer \\xC4\\xE3\\xBA\\xC3\\r\\n');
       assert.equal(dll.get_fpjcxx(...SAMPLE_ARGUMENTS), 'ÄãºÃ');
       assert.equal(await dll.promises.get_fpjcxx(...SAMPLE_ARGUMENTS), '你好');
+      for (const [form, call] of FORMS.filter(([form]) => /bytes|raw/.test(form))) {
+        assert.deepEqual(await call('get_fpjcxx', SAMPLE_ARGUMENTS), bytes, form);
+      }
     });
   });
 });
