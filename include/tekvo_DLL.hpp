@@ -7,7 +7,9 @@
  *
  * Each function takes the export's arguments as they are (narrow strings in
  * the calling thread's ANSI code page, null allowed as an empty argument),
- * copies the answer's bytes up to its NUL, and releases the DLL's block with
+ * copies the answer's bytes up to its NUL, which are its text in that code
+ * page as a narrow std::string holds it (so no separate bytes form is
+ * needed), and releases the DLL's block with
  * HeapFree(GetProcessHeap(), 0, p), also when the copy throws std::bad_alloc.
  * Everything else tekvo_DLL.h says holds: a call blocks until the tool has
  * ended, calls in one working directory are served one after the other, and

@@ -14,11 +14,12 @@ Attribute VB_Name = "TekvoDLL"
 ' folder first.
 '
 ' Each public function is named after its operation and returns the answer as
-' a String. VBA hands every ByVal String of a Declare to the DLL in the ANSI
-' code page; vbNullString is an empty argument. The answer's bytes are read in
-' the ANSI code page, and the DLL's block is released with HeapFree on the
-' process heap before the function returns, also when reading it raises an
-' error.
+' a String; <name>_bytes returns its bytes as the tool wrote them, as a Byte
+' array. VBA hands every ByVal String of a Declare to the DLL in the ANSI code
+' page; vbNullString is an empty argument. VB itself converts the strings both
+' ways, in the ANSI code page it uses (the system's, as far as we know), and
+' the DLL's block is released with HeapFree on the process heap before the
+' function returns, also when reading it raises an error.
 '
 ' VBA and VB6 call only stdcall functions (a Declare of a cdecl function fails
 ' with run-time error 49), so the module declares the DLL's stdcall exports,
@@ -70,40 +71,80 @@ Public Function get_nsrjbxx(ByVal a1 As String, ByVal a2 As String) As String
     get_nsrjbxx = TakeAnswer(Raw_get_nsrjbxx(a1, a2))
 End Function
 
+Public Function get_nsrjbxx_bytes(ByVal a1 As String, ByVal a2 As String) As Byte()
+    get_nsrjbxx_bytes = TakeAnswerBytes(Raw_get_nsrjbxx(a1, a2))
+End Function
+
 Public Function get_nsrzsxx(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As String
     get_nsrzsxx = TakeAnswer(Raw_get_nsrzsxx(a1, a2, a3, a4))
+End Function
+
+Public Function get_nsrzsxx_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As Byte()
+    get_nsrzsxx_bytes = TakeAnswerBytes(Raw_get_nsrzsxx(a1, a2, a3, a4))
 End Function
 
 Public Function get_zzsnssbbxx(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As String
     get_zzsnssbbxx = TakeAnswer(Raw_get_zzsnssbbxx(a1, a2, a3, a4))
 End Function
 
+Public Function get_zzsnssbbxx_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As Byte()
+    get_zzsnssbbxx_bytes = TakeAnswerBytes(Raw_get_zzsnssbbxx(a1, a2, a3, a4))
+End Function
+
 Public Function get_fplyxx(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As String
     get_fplyxx = TakeAnswer(Raw_get_fplyxx(a1, a2, a3, a4))
+End Function
+
+Public Function get_fplyxx_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As Byte()
+    get_fplyxx_bytes = TakeAnswerBytes(Raw_get_fplyxx(a1, a2, a3, a4))
 End Function
 
 Public Function get_fpjcxx(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As String
     get_fpjcxx = TakeAnswer(Raw_get_fpjcxx(a1, a2, a3, a4))
 End Function
 
+Public Function get_fpjcxx_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String, ByVal a4 As String) As Byte()
+    get_fpjcxx_bytes = TakeAnswerBytes(Raw_get_fpjcxx(a1, a2, a3, a4))
+End Function
+
 Public Function get_nsrjbxx_ukey(ByVal a1 As String) As String
     get_nsrjbxx_ukey = TakeAnswer(Raw_get_nsrjbxx_ukey(a1))
+End Function
+
+Public Function get_nsrjbxx_ukey_bytes(ByVal a1 As String) As Byte()
+    get_nsrjbxx_ukey_bytes = TakeAnswerBytes(Raw_get_nsrjbxx_ukey(a1))
 End Function
 
 Public Function get_nsrzsxx_ukey(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As String
     get_nsrzsxx_ukey = TakeAnswer(Raw_get_nsrzsxx_ukey(a1, a2, a3))
 End Function
 
+Public Function get_nsrzsxx_ukey_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Byte()
+    get_nsrzsxx_ukey_bytes = TakeAnswerBytes(Raw_get_nsrzsxx_ukey(a1, a2, a3))
+End Function
+
 Public Function get_zzsnssbbxx_ukey(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As String
     get_zzsnssbbxx_ukey = TakeAnswer(Raw_get_zzsnssbbxx_ukey(a1, a2, a3))
+End Function
+
+Public Function get_zzsnssbbxx_ukey_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Byte()
+    get_zzsnssbbxx_ukey_bytes = TakeAnswerBytes(Raw_get_zzsnssbbxx_ukey(a1, a2, a3))
 End Function
 
 Public Function get_fplyxx_ukey(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As String
     get_fplyxx_ukey = TakeAnswer(Raw_get_fplyxx_ukey(a1, a2, a3))
 End Function
 
+Public Function get_fplyxx_ukey_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Byte()
+    get_fplyxx_ukey_bytes = TakeAnswerBytes(Raw_get_fplyxx_ukey(a1, a2, a3))
+End Function
+
 Public Function get_fpjcxx_ukey(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As String
     get_fpjcxx_ukey = TakeAnswer(Raw_get_fpjcxx_ukey(a1, a2, a3))
+End Function
+
+Public Function get_fpjcxx_ukey_bytes(ByVal a1 As String, ByVal a2 As String, ByVal a3 As String) As Byte()
+    get_fpjcxx_ukey_bytes = TakeAnswerBytes(Raw_get_fpjcxx_ukey(a1, a2, a3))
 End Function
 
 ' Sets the longest a call waits, in milliseconds, for the whole process and
@@ -120,13 +161,26 @@ Public Function set_wait_limit(ByVal milliseconds As Long) As Long
     set_wait_limit = Raw_tekvo_set_wait_limit(milliseconds)
 End Function
 
-' Copies the answer out of the DLL's block and releases the block. Every path
-' runs through Release: an error in the copy jumps there, and is raised again
-' once the block is released.
+' Reads the answer as text: VB converts the bytes from the ANSI code page
+' itself (StrConv, which uses the system's).
 #If VBA7 Then
 Private Function TakeAnswer(ByVal p As LongPtr) As String
 #Else
 Private Function TakeAnswer(ByVal p As Long) As String
+#End If
+    Dim answerBytes() As Byte
+    answerBytes = TakeAnswerBytes(p)
+    TakeAnswer = StrConv(answerBytes, vbUnicode)
+End Function
+
+' Copies the answer's bytes out of the DLL's block and releases the block.
+' Every path runs through Release: an error in the copy jumps there, and is
+' raised again once the block is released. An empty answer is an empty
+' array (LBound 0, UBound -1).
+#If VBA7 Then
+Private Function TakeAnswerBytes(ByVal p As LongPtr) As Byte()
+#Else
+Private Function TakeAnswerBytes(ByVal p As Long) As Byte()
 #End If
     Dim answerLength As Long
     Dim answerBytes() As Byte
@@ -134,12 +188,13 @@ Private Function TakeAnswer(ByVal p As Long) As String
     Dim errSource As String
     Dim errDescription As String
     On Error GoTo Release
+    answerBytes = vbNullString
     answerLength = lstrlenA(p)
     If answerLength > 0 Then
         ReDim answerBytes(0 To answerLength - 1)
         RtlMoveMemory answerBytes(0), p, answerLength
-        TakeAnswer = StrConv(answerBytes, vbUnicode)
     End If
+    TakeAnswerBytes = answerBytes
 Release:
     errNumber = Err.Number
     errSource = Err.Source

@@ -97,6 +97,19 @@ TEST_F(CppBinding, TheAnswerKeepsItsBytesUpToItsNul) {
   }
 }
 
+// A narrow std::string is the answer's text in the calling thread's ANSI code
+// page as it is: the wrapper converts nothing, whatever the thread's locale.
+TEST_F(CppBinding, TheAnswerIsTheThreadsAnsiTextInEveryLocale) {
+  const LCID previous = GetThreadLocale();
+  for (const LCID locale : {MAKELCID(0x0804, SORT_DEFAULT), MAKELCID(0x0409, SORT_DEFAULT)}) {
+    SCOPED_TRACE(locale);
+    ASSERT_TRUE(SetThreadLocale(locale));
+    directory_.write_answers_file("get_nsrjbxx_ukey answer \\xC4\\xE3\\xBA\\xC3\\r\\n\n");
+    EXPECT_EQ(tekvo::get_nsrjbxx_ukey("91110000600037341L"), "\xC4\xE3\xBA\xC3");
+  }
+  SetThreadLocale(previous);
+}
+
 // The limit returns the one it replaces, and a call whose tool runs past it
 // answers {"code": "-4"} long before the tool would have ended.
 TEST_F(CppBinding, TheWaitLimitEndsACallWhoseToolRunsPastIt) {
