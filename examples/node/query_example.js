@@ -20,7 +20,7 @@ const tekvo = require(path.join(packageDirectory, 'bindings', 'node'));
 async function main([dllPath = path.join(packageDirectory, 'tekvo_DLL.dll'), taxpayerId = '91110000600037341L', year = '2026']) {
   const dll = tekvo.load(path.resolve(dllPath));
   // Blocks until the tool has ended; the text is read in this thread's ANSI
-  // code page (dll.raw.get_nsrjbxx gives the bytes, for a tool that writes UTF-8).
+  // code page (dll.get_nsrjbxx_bytes gives the bytes, for a tool that writes UTF-8).
   console.log(dll.get_nsrjbxx(taxpayerId, year));
   // The same call runs on a worker thread, and this thread goes on meanwhile.
   console.log(await dll.promises.get_nsrjbxx(taxpayerId, year));
