@@ -317,8 +317,15 @@ TEST(Guide, NamesEveryExportOfTheHeaderAndNoOther) {
       matches(guide(), std::regex(R"(\b(?:get_[a-z_]+|tekvo_set_wait_limit[a-z_]*)\b)"));
   for (const std::string& name : declared)
     EXPECT_TRUE(named.count(name)) << kGuidePath << " does not name the export " << name;
-  for (const std::string& name : named)
-    EXPECT_TRUE(declared.count(name)) << kGuidePath << " names " << name << ", which the header does not declare";
+  // A binding's bytes form carries its export's name and "_bytes".
+  const std::string bytes_form = "_bytes";
+  for (const std::string& name : named) {
+    const bool is_bytes_form = name.size() > bytes_form.size() &&
+                               name.compare(name.size() - bytes_form.size(), bytes_form.size(), bytes_form) == 0;
+    const std::string export_name = is_bytes_form ? name.substr(0, name.size() - bytes_form.size()) : name;
+    EXPECT_TRUE(declared.count(export_name))
+        << kGuidePath << " names " << name << ", which the header does not declare";
+  }
 }
 
 TEST(Guide, GivesEachExportTheOrdinalOfTheModuleDefinitionAndTheArgumentsOfTheHeader) {
