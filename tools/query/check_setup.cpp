@@ -23,6 +23,7 @@
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
+#include "windows_paths.h"
 
 namespace tekvo::query {
 namespace {
@@ -41,38 +42,6 @@ struct Finding {
 };
 Finding ok(std::wstring text) { return {true, std::move(text)}; }
 Finding problem(std::wstring text) { return {false, std::move(text)}; }
-
-// Returns a path (or another text) that Windows fills in through
-// `ask(buffer, room)`, however long it is: the room doubles until the answer
-// fits. Returns the empty text when the call fails.
-template <typename Ask>
-std::wstring system_path(Ask ask) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ask(path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-std::wstring module_path(HMODULE module) {
-  return system_path([module](wchar_t* buffer, DWORD room) {
-    // GetModuleFileNameW cuts a path that does not fit so that it fills the
-    // room exactly; the room is then taken as too small.
-    const DWORD length = GetModuleFileNameW(module, buffer, room);
-    return length == room ? room : length;
-  });
-}
-
-std::wstring full_path(const wchar_t* path) {
-  return system_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); });
-}
-
-std::wstring directory_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
 using Version = std::array<unsigned, 3>;
 constexpr Version kHostVersion = {TEKVO_VERSION_MAJOR, TEKVO_VERSION_MINOR, TEKVO_VERSION_PATCH};
@@ -199,37 +168,6 @@ Finding check_library() {
   return ok(text + L", as this tekvo_query");
 }
 
-// Returns the value of an environment variable, or the empty text when it is
-// not set.
-std::wstring environment_variable(const wchar_t* name) {
-  return system_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
-}
-
-// Returns a folder's path as the comparisons below take it: in its long form
-// when it holds a short name such as PROGRA~1, and without a backslash at its
-// end. A path without one is taken as it is, so that a 32-bit program's system
-// folder, which Windows redirects to SysWOW64, keeps its name.
-std::wstring comparable_path(const std::wstring& path) {
-  std::wstring long_path;
-  if (path.find(L'~') != std::wstring::npos) {
-    long_path =
-        system_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
-  }
-  if (long_path.empty()) long_path = path;
-  while (!long_path.empty() && long_path.back() == L'\\') long_path.pop_back();
-  return long_path;
-}
-
-// Tells whether `path` is `folder` or lies under it, both comparable paths,
-// comparing them as Windows compares names: without regard to case, and by
-// whole components.
-bool lies_in(const std::wstring& path, const std::wstring& folder) {
-  if (folder.empty() || path.size() < folder.size()) return false;
-  const int size = static_cast<int>(folder.size());
-  return CompareStringOrdinal(path.data(), size, folder.data(), size, TRUE) == CSTR_EQUAL &&
-         (path.size() == folder.size() || path[folder.size()] == L'\\');
-}
-
 // Returns the name by which the check calls the Windows folder that the
 // directory is, or nothing when the directory is none of them.
 std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
@@ -238,11 +176,11 @@ std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
     std::wstring folder;
     const wchar_t* name;
   } folders[] = {
-      {system_path(GetSystemDirectoryW), L"the Windows system folder"},
+      {system_text(GetSystemDirectoryW), L"the Windows system folder"},
       // 32-bit Windows has no such folder: the call fails and the path stays
       // empty.
-      {system_path(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
-      {system_path(GetWindowsDirectoryW), L"the Windows folder"},
+      {system_text(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
+      {system_text(GetWindowsDirectoryW), L"the Windows folder"},
   };
   for (const auto& folder : folders) {
     const std::wstring compared = comparable_path(folder.folder);
@@ -431,18 +369,6 @@ std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   return std::nullopt;
 }
 
-// Returns the final path of an open file or directory as --check shows it:
-// without the "\\?\" prefix, "\\?\UNC\" becoming "\\"; empty when it cannot
-// be had.
-std::wstring final_path_of(HANDLE opened) {
-  std::wstring path = system_path([opened](wchar_t* buffer, DWORD room) {
-    return GetFinalPathNameByHandleW(opened, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-  if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
-  return path;
-}
-
 // Returns what --check tells of a data\ that is a link (a junction or a
 // symbolic link): where it leads, or that it leads nowhere that opens.
 std::wstring data_link_text(const std::wstring& path) {
@@ -587,7 +513,7 @@ Finding check_notices() {
 }  // namespace
 
 int check_setup() {
-  const std::wstring directory = system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
+  const std::wstring directory = current_directory();
   std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
   const std::optional<std::wstring> windows_folder = windows_folder_name(directory);
   const struct {
