@@ -5,7 +5,6 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "pe_headers.h"
 #include "platform/platform.windows.h"
 #include "program_file.h"
+#include "program_on_disk.h"
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
@@ -66,51 +66,6 @@ std::optional<Version> file_version(const std::wstring& path) {
   const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
   if (fixed.dwSignature != VS_FFI_SIGNATURE) return std::nullopt;
   return Version{HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS), HIWORD(fixed.dwFileVersionLS)};
-}
-
-// Reads a file's first `limit` bytes, or all of them when it is shorter;
-// returns false, with the error, when the file cannot be opened or read.
-// `whole` tells whether the bytes read are the whole file.
-bool read_file_start(const std::wstring& path, std::size_t limit, std::vector<unsigned char>& bytes, DWORD& error,
-                     bool* whole = nullptr) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return false;
-  }
-  // The bytes grow as they are read, one byte past the limit at most, so that
-  // a file that grows or shrinks meanwhile is read as it is; room for its
-  // size now is taken at once.
-  constexpr std::size_t kChunk = 64 * 1024;
-  bytes.clear();
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-    bytes.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, limit)) + 1);
-  }
-  bool done = true;
-  for (;;) {
-    const std::size_t start = bytes.size();
-    const std::size_t room = std::min(kChunk, limit + 1 - start);
-    if (room == 0) break;
-    bytes.resize(start + room);
-    DWORD read = 0;
-    done = ReadFile(file, bytes.data() + start, static_cast<DWORD>(room), &read, nullptr) != 0;
-    bytes.resize(start + read);
-    if (!done || read == 0) break;
-  }
-  error = done ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  if (whole != nullptr) *whole = bytes.size() <= limit;
-  if (bytes.size() > limit) bytes.resize(limit);
-  return done;
-}
-
-std::optional<PeHeaders> file_headers(const std::wstring& path) {
-  std::vector<unsigned char> bytes;
-  DWORD error = 0;
-  if (!read_file_start(path, kHeadersSize, bytes, error)) return std::nullopt;
-  return read_pe_headers(bytes.data(), bytes.size());
 }
 
 std::uint16_t host_machine() {
@@ -229,33 +184,6 @@ Finding check_directory(const std::wstring& directory, const std::optional<std::
   return ok(directory + L", neither a Windows folder nor under Program Files");
 }
 
-// Returns the manifest beside a program, the file named after it with
-// ".manifest", or the empty text when there is none.
-std::string manifest_beside(const std::wstring& path) {
-  // Windows reads no manifest that large; the element sought stands near the
-  // start of any it reads.
-  constexpr std::size_t kLargestManifest = 1024 * 1024;
-  std::vector<unsigned char> bytes;
-  DWORD ignored = 0;
-  read_file_start(path + L".manifest", kLargestManifest, bytes, ignored);
-  return {bytes.begin(), bytes.end()};
-}
-
-// --check reads the export tool whole up to this size, to hold its sections
-// and manifest against its bytes; of a larger file it reads the headers alone.
-constexpr std::size_t kLargestCheckedProgram = 64 * 1024 * 1024;
-
-// Returns what the headers at a file's start say of it, as a program with no
-// manifest, for a file too large to read whole.
-ProgramFile headers_only(const std::vector<unsigned char>& bytes) {
-  ProgramFile program;
-  if (const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size())) {
-    program.kind = ProgramFile::Kind::program;
-    program.headers = *headers;
-  }
-  return program;
-}
-
 // Returns a sentence that offers the stand-in tool for a trial call, where
 // the package puts it: beside this program, in stand-in\. Returns the empty
 // text when it is not there.
@@ -291,7 +219,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
     return problem(path + L" cannot be read (" + error_text(error) + L"): its start may fail, and every call then " +
                    L"answers " + cannot_open() + L". Let the host's user read and run it.");
   }
-  const ProgramFile program = whole ? read_program_file(bytes.data(), bytes.size()) : headers_only(bytes);
+  const ProgramFile program = read_program_start(bytes, whole);
   if (program.kind == ProgramFile::Kind::damaged) {
     return problem(path + L" is cut short or damaged: " + std::wstring(program.damage.begin(), program.damage.end()) +
                    L". Windows may refuse to start it, and every call then answers " + cannot_open() +
@@ -306,8 +234,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
     return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
                    cannot_open() + L". Use the export tool built for this Windows.");
   }
-  const std::string level =
-      requested_execution_level(program.manifest.empty() ? manifest_beside(path) : std::string(program.manifest));
+  const std::string level = program_execution_level(program, path);
   if (level == "requireAdministrator" || level == "highestAvailable") {
     return problem(path + L" asks for administrator rights in its manifest (level \"" +
                    std::wstring(level.begin(), level.end()) +
