@@ -6,13 +6,13 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check_report.h"
 #include "collect_result.h"
 #include "explain.h"
 #include "output_text.h"
@@ -31,17 +31,18 @@ namespace {
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
+
+// A Setup is what the checks stand on: the current directory, and the name by
+// which the directory check calls the Windows folder it is, if it is one.
+struct Setup {
+  std::wstring directory;
+  std::optional<std::wstring> windows_folder;
+};
+
 // Returns the status text of a call whose result file cannot be opened.
 std::wstring cannot_open() { return {kStatusCannotOpen.begin(), kStatusCannotOpen.end()}; }
 
-// A Finding is what one check found: ok or a problem, and the text that says
-// it.
-struct Finding {
-  bool ok;
-  std::wstring text;
-};
-Finding ok(std::wstring text) { return {true, std::move(text)}; }
-Finding problem(std::wstring text) { return {false, std::move(text)}; }
+// --- dll: the DLL this program loads -----------------------------------------
 
 using Version = std::array<unsigned, 3>;
 constexpr Version kHostVersion = {TEKVO_VERSION_MAJOR, TEKVO_VERSION_MINOR, TEKVO_VERSION_PATCH};
@@ -90,7 +91,7 @@ std::wstring unloadable_library(const std::wstring& beside) {
   return L". Put the tekvo_DLL.dll of this package in place of " + beside + L".";
 }
 
-Finding check_library() {
+Finding check_library(const Setup& /*setup*/) {
   const std::wstring beside = directory_of(module_path(nullptr)) + L"\\" + kLibraryFileName;
   const HMODULE library = load_query_library();
   if (library == nullptr) {
@@ -122,6 +123,8 @@ Finding check_library() {
   }
   return ok(text + L", as this tekvo_query");
 }
+
+// --- directory: the current directory ----------------------------------------
 
 // Returns the name by which the check calls the Windows folder that the
 // directory is, or nothing when the directory is none of them.
@@ -156,8 +159,9 @@ std::optional<std::wstring> program_files_folder(const std::wstring& directory) 
   return std::nullopt;
 }
 
-// `windows_folder` is the name windows_folder_name gives the directory.
-Finding check_directory(const std::wstring& directory, const std::optional<std::wstring>& windows_folder) {
+Finding check_directory(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
+  const std::optional<std::wstring>& windows_folder = setup.windows_folder;
   if (windows_folder) {
     const std::wstring start_in = L"\u8D77\u59CB\u4F4D\u7F6E";  // "Start in" in a Chinese Windows
     return problem(directory + L" is " + *windows_folder + L". A service starts in the Windows system folder, and a host " +
@@ -184,6 +188,8 @@ Finding check_directory(const std::wstring& directory, const std::optional<std::
   return ok(directory + L", neither a Windows folder nor under Program Files");
 }
 
+// --- tool: the export tool in the current directory --------------------------
+
 // Returns a sentence that offers the stand-in tool for a trial call, where
 // the package puts it: beside this program, in stand-in\. Returns the empty
 // text when it is not there.
@@ -195,10 +201,11 @@ std::wstring stand_in_offer(const std::wstring& directory) {
          L": it answers each call with its operation and arguments.";
 }
 
-// Checks the export tool in the current directory. `in_windows_folder` tells
-// that the current directory is a Windows folder, where the tool does not
-// belong, so that the advice is to leave it.
-Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
+// Checks the export tool in the current directory. In a Windows folder the
+// tool does not belong, so that the advice there is to leave it.
+Finding check_tool(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
+  const bool in_windows_folder = setup.windows_folder.has_value();
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
   const std::wstring advice =
@@ -266,6 +273,8 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   return ok(path + L", a " + bitness + L" Windows program");
 }
 
+// --- data: the data folder the tool writes its result file in ----------------
+
 // Creates and deletes a probe file in the directory; returns a problem text,
 // or nothing when both worked.
 std::optional<std::wstring> probe_writing(const std::wstring& directory) {
@@ -311,7 +320,8 @@ std::wstring data_link_text(const std::wstring& path) {
   return path + L" is a link (junction or symbolic link) to " + target + L"\\";
 }
 
-Finding check_data(const std::wstring& directory) {
+Finding check_data(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
   const std::wstring path = directory + L"\\data\\";
   const DWORD attributes = GetFileAttributesW(kDataPath);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -338,7 +348,9 @@ Finding check_data(const std::wstring& directory) {
   return ok(path + L" can be written in");
 }
 
-Finding check_leftover() {
+// --- leftover: a result file left over ---------------------------------------
+
+Finding check_leftover(const Setup& /*setup*/) {
   const DWORD attributes = GetFileAttributesW(kResultFilePath);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ok(L"no data\\temp.log left over");
   const std::wstring path = full_path(kResultFilePath);
@@ -362,6 +374,8 @@ Finding check_leftover() {
                  L"; tekvo_query --explain data\\temp.log tells why this answer.");
 }
 
+// --- arguments: the code page of a host's arguments --------------------------
+
 // Returns a code page's number and name, "936 (ANSI/OEM - Simplified Chinese
 // GBK)", or nothing when Windows does not know it.
 std::optional<std::wstring> code_page_text(UINT code_page) {
@@ -375,7 +389,7 @@ std::optional<std::wstring> code_page_text(UINT code_page) {
   return std::to_wstring(info.CodePage) + shown_name;
 }
 
-Finding check_arguments() {
+Finding check_arguments(const Setup& /*setup*/) {
   const std::optional<std::wstring> code_page = code_page_text(CP_THREAD_ACP);
   if (!code_page) {
     const DWORD error = GetLastError();
@@ -385,6 +399,8 @@ Finding check_arguments() {
   return ok(L"read in the calling thread's ANSI code page, here " + *code_page +
             L"; a host passes them in that code page");
 }
+
+// --- notices: where the DLL's notices go -------------------------------------
 
 // The DLL writes its notices in GBK, which is code page 936.
 constexpr UINT kNoticeCodePage = 936;
@@ -402,7 +418,7 @@ std::wstring console_code_page_text() {
          L"example); they read right in code page " + gbk + L" (chcp " + gbk + L")";
 }
 
-Finding check_notices() {
+Finding check_notices(const Setup& /*setup*/) {
   // The notices show only on a console, and a GUI host has none: every line
   // but the console's says so.
   const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
@@ -437,37 +453,24 @@ Finding check_notices() {
   }
 }
 
+// The checks in the order of the report, each by the name it shows.
+constexpr struct {
+  const char* name;
+  Finding (*check)(const Setup&);
+} kChecks[] = {
+    {"dll", check_library},     {"directory", check_directory}, {"tool", check_tool},
+    {"data", check_data},       {"leftover", check_leftover},   {"arguments", check_arguments},
+    {"notices", check_notices},
+};
+
 }  // namespace
 
 int check_setup() {
-  const std::wstring directory = current_directory();
-  std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
-  const std::optional<std::wstring> windows_folder = windows_folder_name(directory);
-  const struct {
-    const char* name;
-    Finding finding;
-  } points[] = {
-      {"dll", check_library()},
-      {"directory", check_directory(directory, windows_folder)},
-      {"tool", check_tool(directory, windows_folder.has_value())},
-      {"data", check_data(directory)},
-      {"leftover", check_leftover()},
-      {"arguments", check_arguments()},
-      {"notices", check_notices()},
-  };
-  unsigned problems = 0;
-  for (const auto& point : points) {
-    if (!point.finding.ok) ++problems;
-    std::printf("%-8s %-10s %s\n", point.finding.ok ? "ok" : "problem", point.name,
-                output_text(point.finding.text).c_str());
-  }
-  if (problems == 0) {
-    std::printf("no problem found\n");
-  } else {
-    std::printf("%u problem%s found\n", problems, problems == 1 ? "" : "s");
-  }
-  std::fflush(stdout);
-  return problems == 0 ? 0 : 1;
+  Setup setup{current_directory(), std::nullopt};
+  setup.windows_folder = windows_folder_name(setup.directory);
+  std::vector<CheckResult> results;
+  for (const auto& check : kChecks) results.push_back({check.name, check.check(setup)});
+  return report_checks(setup.directory, results);
 }
 
 }  // namespace tekvo::query
