@@ -77,29 +77,6 @@ Handle as_handle(HANDLE handle) {
 // notice in that object.
 HANDLE kept_standard_output = nullptr;
 
-// Returns a path that Windows fills in through `ask(buffer, room)`, which
-// answers with the path's length, or, when the room is too small, with the
-// room it needs (its NUL included), or 0 when it fails. The path lies in a
-// block from allocate_memory; the result is null when there is no path.
-template <typename Ask>
-wchar_t* system_path(Ask ask, std::size_t& length) {
-  DWORD room = MAX_PATH;
-  // The path may grow between two calls; a few tries are enough.
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    auto* const path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
-    if (path == nullptr) return nullptr;
-    const DWORD answer = ask(path, room);
-    if (answer != 0 && answer < room) {
-      length = answer;
-      return path;
-    }
-    release_memory(path);
-    if (answer == 0) return nullptr;
-    room = answer;
-  }
-  return nullptr;
-}
-
 // Writes `text` at `out` and returns where the writing ended.
 wchar_t* append(wchar_t* out, const wchar_t* text, std::size_t length) {
   std::memcpy(out, text, length * sizeof(wchar_t));

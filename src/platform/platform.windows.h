@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace tekvo::platform {
 
 // Keeps a duplicate of the process's standard output handle as it stands now,
@@ -21,6 +23,30 @@ namespace tekvo::platform {
 // notices are dropped.
 void keep_standard_output() noexcept;
 void release_standard_output() noexcept;
+
+// Returns a path that Windows fills in through `ask(buffer, room)`, which
+// answers with the path's length, or, when the room is too small, with the
+// room it needs (its NUL included), or 0 when it fails. The path lies in a
+// block from allocate_memory; the result is null when there is no path. The
+// layer and the command-line host read every such path through it.
+template <typename Ask>
+wchar_t* system_path(Ask ask, std::size_t& length) noexcept {
+  DWORD room = MAX_PATH;
+  // The path may grow between two calls; a few tries are enough.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    auto* const path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
+    if (path == nullptr) return nullptr;
+    const DWORD answer = ask(path, room);
+    if (answer != 0 && answer < room) {
+      length = answer;
+      return path;
+    }
+    release_memory(path);
+    if (answer == 0) return nullptr;
+    room = answer;
+  }
+  return nullptr;
+}
 
 // The export tool's file name, in the directory of a call.
 inline constexpr wchar_t kToolName[] = L"tekvo_exp_cmd.exe";

@@ -5,24 +5,25 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "check_report.h"
 #include "collect_result.h"
 #include "explain.h"
 #include "output_text.h"
 #include "pe_headers.h"
 #include "platform/platform.windows.h"
 #include "program_file.h"
+#include "program_on_disk.h"
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
+#include "windows_paths.h"
 
 namespace tekvo::query {
 namespace {
@@ -30,49 +31,18 @@ namespace {
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
+
+// A Setup is what the checks stand on: the current directory, and the name by
+// which the directory check calls the Windows folder it is, if it is one.
+struct Setup {
+  std::wstring directory;
+  std::optional<std::wstring> windows_folder;
+};
+
 // Returns the status text of a call whose result file cannot be opened.
 std::wstring cannot_open() { return {kStatusCannotOpen.begin(), kStatusCannotOpen.end()}; }
 
-// A Finding is what one check found: ok or a problem, and the text that says
-// it.
-struct Finding {
-  bool ok;
-  std::wstring text;
-};
-Finding ok(std::wstring text) { return {true, std::move(text)}; }
-Finding problem(std::wstring text) { return {false, std::move(text)}; }
-
-// Returns a path (or another text) that Windows fills in through
-// `ask(buffer, room)`, however long it is: the room doubles until the answer
-// fits. Returns the empty text when the call fails.
-template <typename Ask>
-std::wstring system_path(Ask ask) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ask(path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-std::wstring module_path(HMODULE module) {
-  return system_path([module](wchar_t* buffer, DWORD room) {
-    // GetModuleFileNameW cuts a path that does not fit so that it fills the
-    // room exactly; the room is then taken as too small.
-    const DWORD length = GetModuleFileNameW(module, buffer, room);
-    return length == room ? room : length;
-  });
-}
-
-std::wstring full_path(const wchar_t* path) {
-  return system_path([path](wchar_t* buffer, DWORD room) { return GetFullPathNameW(path, room, buffer, nullptr); });
-}
-
-std::wstring directory_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+// --- dll: the DLL this program loads -----------------------------------------
 
 using Version = std::array<unsigned, 3>;
 constexpr Version kHostVersion = {TEKVO_VERSION_MAJOR, TEKVO_VERSION_MINOR, TEKVO_VERSION_PATCH};
@@ -99,51 +69,6 @@ std::optional<Version> file_version(const std::wstring& path) {
   return Version{HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS), HIWORD(fixed.dwFileVersionLS)};
 }
 
-// Reads a file's first `limit` bytes, or all of them when it is shorter;
-// returns false, with the error, when the file cannot be opened or read.
-// `whole` tells whether the bytes read are the whole file.
-bool read_file_start(const std::wstring& path, std::size_t limit, std::vector<unsigned char>& bytes, DWORD& error,
-                     bool* whole = nullptr) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = GetLastError();
-    return false;
-  }
-  // The bytes grow as they are read, one byte past the limit at most, so that
-  // a file that grows or shrinks meanwhile is read as it is; room for its
-  // size now is taken at once.
-  constexpr std::size_t kChunk = 64 * 1024;
-  bytes.clear();
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size) && size.QuadPart >= 0) {
-    bytes.reserve(static_cast<std::size_t>(std::min<unsigned long long>(size.QuadPart, limit)) + 1);
-  }
-  bool done = true;
-  for (;;) {
-    const std::size_t start = bytes.size();
-    const std::size_t room = std::min(kChunk, limit + 1 - start);
-    if (room == 0) break;
-    bytes.resize(start + room);
-    DWORD read = 0;
-    done = ReadFile(file, bytes.data() + start, static_cast<DWORD>(room), &read, nullptr) != 0;
-    bytes.resize(start + read);
-    if (!done || read == 0) break;
-  }
-  error = done ? ERROR_SUCCESS : GetLastError();
-  CloseHandle(file);
-  if (whole != nullptr) *whole = bytes.size() <= limit;
-  if (bytes.size() > limit) bytes.resize(limit);
-  return done;
-}
-
-std::optional<PeHeaders> file_headers(const std::wstring& path) {
-  std::vector<unsigned char> bytes;
-  DWORD error = 0;
-  if (!read_file_start(path, kHeadersSize, bytes, error)) return std::nullopt;
-  return read_pe_headers(bytes.data(), bytes.size());
-}
-
 std::uint16_t host_machine() {
   return loaded_module_headers(GetModuleHandleW(nullptr)).value_or(PeHeaders{}).machine;
 }
@@ -166,7 +91,7 @@ std::wstring unloadable_library(const std::wstring& beside) {
   return L". Put the tekvo_DLL.dll of this package in place of " + beside + L".";
 }
 
-Finding check_library() {
+Finding check_library(const Setup& /*setup*/) {
   const std::wstring beside = directory_of(module_path(nullptr)) + L"\\" + kLibraryFileName;
   const HMODULE library = load_query_library();
   if (library == nullptr) {
@@ -199,36 +124,7 @@ Finding check_library() {
   return ok(text + L", as this tekvo_query");
 }
 
-// Returns the value of an environment variable, or the empty text when it is
-// not set.
-std::wstring environment_variable(const wchar_t* name) {
-  return system_path([name](wchar_t* buffer, DWORD room) { return GetEnvironmentVariableW(name, buffer, room); });
-}
-
-// Returns a folder's path as the comparisons below take it: in its long form
-// when it holds a short name such as PROGRA~1, and without a backslash at its
-// end. A path without one is taken as it is, so that a 32-bit program's system
-// folder, which Windows redirects to SysWOW64, keeps its name.
-std::wstring comparable_path(const std::wstring& path) {
-  std::wstring long_path;
-  if (path.find(L'~') != std::wstring::npos) {
-    long_path =
-        system_path([&path](wchar_t* buffer, DWORD room) { return GetLongPathNameW(path.c_str(), buffer, room); });
-  }
-  if (long_path.empty()) long_path = path;
-  while (!long_path.empty() && long_path.back() == L'\\') long_path.pop_back();
-  return long_path;
-}
-
-// Tells whether `path` is `folder` or lies under it, both comparable paths,
-// comparing them as Windows compares names: without regard to case, and by
-// whole components.
-bool lies_in(const std::wstring& path, const std::wstring& folder) {
-  if (folder.empty() || path.size() < folder.size()) return false;
-  const int size = static_cast<int>(folder.size());
-  return CompareStringOrdinal(path.data(), size, folder.data(), size, TRUE) == CSTR_EQUAL &&
-         (path.size() == folder.size() || path[folder.size()] == L'\\');
-}
+// --- directory: the current directory ----------------------------------------
 
 // Returns the name by which the check calls the Windows folder that the
 // directory is, or nothing when the directory is none of them.
@@ -238,11 +134,11 @@ std::optional<std::wstring> windows_folder_name(const std::wstring& directory) {
     std::wstring folder;
     const wchar_t* name;
   } folders[] = {
-      {system_path(GetSystemDirectoryW), L"the Windows system folder"},
+      {system_text(GetSystemDirectoryW), L"the Windows system folder"},
       // 32-bit Windows has no such folder: the call fails and the path stays
       // empty.
-      {system_path(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
-      {system_path(GetWindowsDirectoryW), L"the Windows folder"},
+      {system_text(GetSystemWow64DirectoryW), L"the Windows system folder of 32-bit programs"},
+      {system_text(GetWindowsDirectoryW), L"the Windows folder"},
   };
   for (const auto& folder : folders) {
     const std::wstring compared = comparable_path(folder.folder);
@@ -263,8 +159,9 @@ std::optional<std::wstring> program_files_folder(const std::wstring& directory) 
   return std::nullopt;
 }
 
-// `windows_folder` is the name windows_folder_name gives the directory.
-Finding check_directory(const std::wstring& directory, const std::optional<std::wstring>& windows_folder) {
+Finding check_directory(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
+  const std::optional<std::wstring>& windows_folder = setup.windows_folder;
   if (windows_folder) {
     const std::wstring start_in = L"\u8D77\u59CB\u4F4D\u7F6E";  // "Start in" in a Chinese Windows
     return problem(directory + L" is " + *windows_folder + L". A service starts in the Windows system folder, and a host " +
@@ -291,32 +188,7 @@ Finding check_directory(const std::wstring& directory, const std::optional<std::
   return ok(directory + L", neither a Windows folder nor under Program Files");
 }
 
-// Returns the manifest beside a program, the file named after it with
-// ".manifest", or the empty text when there is none.
-std::string manifest_beside(const std::wstring& path) {
-  // Windows reads no manifest that large; the element sought stands near the
-  // start of any it reads.
-  constexpr std::size_t kLargestManifest = 1024 * 1024;
-  std::vector<unsigned char> bytes;
-  DWORD ignored = 0;
-  read_file_start(path + L".manifest", kLargestManifest, bytes, ignored);
-  return {bytes.begin(), bytes.end()};
-}
-
-// --check reads the export tool whole up to this size, to hold its sections
-// and manifest against its bytes; of a larger file it reads the headers alone.
-constexpr std::size_t kLargestCheckedProgram = 64 * 1024 * 1024;
-
-// Returns what the headers at a file's start say of it, as a program with no
-// manifest, for a file too large to read whole.
-ProgramFile headers_only(const std::vector<unsigned char>& bytes) {
-  ProgramFile program;
-  if (const std::optional<PeHeaders> headers = read_pe_headers(bytes.data(), bytes.size())) {
-    program.kind = ProgramFile::Kind::program;
-    program.headers = *headers;
-  }
-  return program;
-}
+// --- tool: the export tool in the current directory --------------------------
 
 // Returns a sentence that offers the stand-in tool for a trial call, where
 // the package puts it: beside this program, in stand-in\. Returns the empty
@@ -329,10 +201,11 @@ std::wstring stand_in_offer(const std::wstring& directory) {
          L": it answers each call with its operation and arguments.";
 }
 
-// Checks the export tool in the current directory. `in_windows_folder` tells
-// that the current directory is a Windows folder, where the tool does not
-// belong, so that the advice is to leave it.
-Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
+// Checks the export tool in the current directory. In a Windows folder the
+// tool does not belong, so that the advice there is to leave it.
+Finding check_tool(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
+  const bool in_windows_folder = setup.windows_folder.has_value();
   const std::wstring path = full_path(kToolPath);
   const DWORD attributes = GetFileAttributesW(kToolPath);
   const std::wstring advice =
@@ -353,7 +226,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
     return problem(path + L" cannot be read (" + error_text(error) + L"): its start may fail, and every call then " +
                    L"answers " + cannot_open() + L". Let the host's user read and run it.");
   }
-  const ProgramFile program = whole ? read_program_file(bytes.data(), bytes.size()) : headers_only(bytes);
+  const ProgramFile program = read_program_start(bytes, whole);
   if (program.kind == ProgramFile::Kind::damaged) {
     return problem(path + L" is cut short or damaged: " + std::wstring(program.damage.begin(), program.damage.end()) +
                    L". Windows may refuse to start it, and every call then answers " + cannot_open() +
@@ -368,8 +241,7 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
     return problem(path + L" is a " + bitness + L" program, which this Windows cannot run: every call answers " +
                    cannot_open() + L". Use the export tool built for this Windows.");
   }
-  const std::string level =
-      requested_execution_level(program.manifest.empty() ? manifest_beside(path) : std::string(program.manifest));
+  const std::string level = program_execution_level(program, path);
   if (level == "requireAdministrator" || level == "highestAvailable") {
     return problem(path + L" asks for administrator rights in its manifest (level \"" +
                    std::wstring(level.begin(), level.end()) +
@@ -401,6 +273,8 @@ Finding check_tool(const std::wstring& directory, bool in_windows_folder) {
   return ok(path + L", a " + bitness + L" Windows program");
 }
 
+// --- data: the data folder the tool writes its result file in ----------------
+
 // Creates and deletes a probe file in the directory; returns a problem text,
 // or nothing when both worked.
 std::optional<std::wstring> probe_writing(const std::wstring& directory) {
@@ -431,18 +305,6 @@ std::optional<std::wstring> probe_writing(const std::wstring& directory) {
   return std::nullopt;
 }
 
-// Returns the final path of an open file or directory as --check shows it:
-// without the "\\?\" prefix, "\\?\UNC\" becoming "\\"; empty when it cannot
-// be had.
-std::wstring final_path_of(HANDLE opened) {
-  std::wstring path = system_path([opened](wchar_t* buffer, DWORD room) {
-    return GetFinalPathNameByHandleW(opened, buffer, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  });
-  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
-  if (path.compare(0, 4, L"\\\\?\\") == 0) path.erase(0, 4);
-  return path;
-}
-
 // Returns what --check tells of a data\ that is a link (a junction or a
 // symbolic link): where it leads, or that it leads nowhere that opens.
 std::wstring data_link_text(const std::wstring& path) {
@@ -458,7 +320,8 @@ std::wstring data_link_text(const std::wstring& path) {
   return path + L" is a link (junction or symbolic link) to " + target + L"\\";
 }
 
-Finding check_data(const std::wstring& directory) {
+Finding check_data(const Setup& setup) {
+  const std::wstring& directory = setup.directory;
   const std::wstring path = directory + L"\\data\\";
   const DWORD attributes = GetFileAttributesW(kDataPath);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -485,7 +348,9 @@ Finding check_data(const std::wstring& directory) {
   return ok(path + L" can be written in");
 }
 
-Finding check_leftover() {
+// --- leftover: a result file left over ---------------------------------------
+
+Finding check_leftover(const Setup& /*setup*/) {
   const DWORD attributes = GetFileAttributesW(kResultFilePath);
   if (attributes == INVALID_FILE_ATTRIBUTES) return ok(L"no data\\temp.log left over");
   const std::wstring path = full_path(kResultFilePath);
@@ -509,6 +374,8 @@ Finding check_leftover() {
                  L"; tekvo_query --explain data\\temp.log tells why this answer.");
 }
 
+// --- arguments: the code page of a host's arguments --------------------------
+
 // Returns a code page's number and name, "936 (ANSI/OEM - Simplified Chinese
 // GBK)", or nothing when Windows does not know it.
 std::optional<std::wstring> code_page_text(UINT code_page) {
@@ -522,7 +389,7 @@ std::optional<std::wstring> code_page_text(UINT code_page) {
   return std::to_wstring(info.CodePage) + shown_name;
 }
 
-Finding check_arguments() {
+Finding check_arguments(const Setup& /*setup*/) {
   const std::optional<std::wstring> code_page = code_page_text(CP_THREAD_ACP);
   if (!code_page) {
     const DWORD error = GetLastError();
@@ -532,6 +399,8 @@ Finding check_arguments() {
   return ok(L"read in the calling thread's ANSI code page, here " + *code_page +
             L"; a host passes them in that code page");
 }
+
+// --- notices: where the DLL's notices go -------------------------------------
 
 // The DLL writes its notices in GBK, which is code page 936.
 constexpr UINT kNoticeCodePage = 936;
@@ -549,7 +418,7 @@ std::wstring console_code_page_text() {
          L"example); they read right in code page " + gbk + L" (chcp " + gbk + L")";
 }
 
-Finding check_notices() {
+Finding check_notices(const Setup& /*setup*/) {
   // The notices show only on a console, and a GUI host has none: every line
   // but the console's says so.
   const std::wstring gui_host = L"; a GUI host has no console: its notices go nowhere unless its standard output is "
@@ -584,37 +453,24 @@ Finding check_notices() {
   }
 }
 
+// The checks in the order of the report, each by the name it shows.
+constexpr struct {
+  const char* name;
+  Finding (*check)(const Setup&);
+} kChecks[] = {
+    {"dll", check_library},     {"directory", check_directory}, {"tool", check_tool},
+    {"data", check_data},       {"leftover", check_leftover},   {"arguments", check_arguments},
+    {"notices", check_notices},
+};
+
 }  // namespace
 
 int check_setup() {
-  const std::wstring directory = system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); });
-  std::printf("Setup of a host in %s (the current directory)\n", output_text(directory).c_str());
-  const std::optional<std::wstring> windows_folder = windows_folder_name(directory);
-  const struct {
-    const char* name;
-    Finding finding;
-  } points[] = {
-      {"dll", check_library()},
-      {"directory", check_directory(directory, windows_folder)},
-      {"tool", check_tool(directory, windows_folder.has_value())},
-      {"data", check_data(directory)},
-      {"leftover", check_leftover()},
-      {"arguments", check_arguments()},
-      {"notices", check_notices()},
-  };
-  unsigned problems = 0;
-  for (const auto& point : points) {
-    if (!point.finding.ok) ++problems;
-    std::printf("%-8s %-10s %s\n", point.finding.ok ? "ok" : "problem", point.name,
-                output_text(point.finding.text).c_str());
-  }
-  if (problems == 0) {
-    std::printf("no problem found\n");
-  } else {
-    std::printf("%u problem%s found\n", problems, problems == 1 ? "" : "s");
-  }
-  std::fflush(stdout);
-  return problems == 0 ? 0 : 1;
+  Setup setup{current_directory(), std::nullopt};
+  setup.windows_folder = windows_folder_name(setup.directory);
+  std::vector<CheckResult> results;
+  for (const auto& check : kChecks) results.push_back({check.name, check.check(setup)});
+  return report_checks(setup.directory, results);
 }
 
 }  // namespace tekvo::query
