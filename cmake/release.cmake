@@ -9,14 +9,6 @@ enable_language(RC)
 configure_file(${CMAKE_SOURCE_DIR}/src/tekvo_DLL.rc.in ${CMAKE_BINARY_DIR}/tekvo_DLL.rc @ONLY)
 target_sources(tekvo_DLL PRIVATE ${CMAKE_BINARY_DIR}/tekvo_DLL.rc)
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(TEKVO_ARCHITECTURE win64)
-  set(TEKVO_DLLTOOL_MACHINE i386:x86-64)
-else()
-  set(TEKVO_ARCHITECTURE win32)
-  set(TEKVO_DLLTOOL_MACHINE i386)
-endif()
-
 # MinGW links write libtekvo_DLL.dll.a themselves; MSVC hosts need an import
 # library in their own format, made from the same .def. On i386 the tool adds
 # the underscore of the C calling conventions to each symbol, keeps a twin's

@@ -6,9 +6,6 @@
    Its one export is never called: it only names each function the library
    calls, with arguments the compiler cannot see through, so that every call
    stays an import. */
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

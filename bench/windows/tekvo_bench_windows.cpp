@@ -30,9 +30,6 @@
 // it. --smoke uses tiny sizes and few calls and only checks that everything
 // works. Otherwise the exit status is 1 when a verdict fails. --case NAME
 // keeps, of the collection and dll-collection parts, only the file NAME.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>

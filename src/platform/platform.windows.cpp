@@ -2,9 +2,6 @@
 // the functions that the host's Windows provides.
 #include "platform.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

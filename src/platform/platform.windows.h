@@ -4,9 +4,6 @@
 #ifndef TEKVO_PLATFORM_PLATFORM_WINDOWS_H
 #define TEKVO_PLATFORM_PLATFORM_WINDOWS_H
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

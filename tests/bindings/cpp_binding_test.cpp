@@ -3,9 +3,6 @@
 // one with another argument count, does not compile), the answer's bytes as the
 // tool wrote them, the wait limit, and the block released both when the copy
 // succeeds and when it throws.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

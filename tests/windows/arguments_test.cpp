@@ -1,9 +1,6 @@
 // These tests check that every argument reaches the tool as exactly one
 // argument, unchanged, under both CommandLineToArgvW and the C runtime's own
 // argv parsing.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

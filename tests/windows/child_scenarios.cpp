@@ -1,9 +1,6 @@
 // These scenarios need a host process of their own: one that has never
 // started the tool, or one whose standard output was unusable when it loaded
 // the DLL, or was closed after it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>

@@ -2,9 +2,6 @@
 // that moves to another directory while a call runs (a file dialog on another
 // thread does) neither loses the call's answer nor touches the other
 // directory.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,8 +1,5 @@
 // These tests check the boundary a host links against: names, ordinals,
 // calling convention and the operation word each export hands to the tool.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

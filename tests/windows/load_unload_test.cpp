@@ -6,9 +6,6 @@
 // handles in all, and not one TLS slot: a runtime that sets up state at each
 // load and never gives it back shows here long before a host runs out. It is a
 // plain program: it prints what failed and returns non-zero.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <chrono>

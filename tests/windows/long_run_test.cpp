@@ -4,9 +4,6 @@
 // bytes and free TLS slots must stay flat: a handle or a block lost per call
 // would show here. It is a plain program: it prints what failed and returns
 // non-zero.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <chrono>

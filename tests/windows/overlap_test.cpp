@@ -6,9 +6,6 @@
 //
 // Run as `--host key=value ...` the program is one of several hosts in the
 // current directory (see HostOptions); the tests start those hosts.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

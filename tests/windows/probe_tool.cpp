@@ -26,9 +26,6 @@
 //                    start a detached helper process, as launchers do, that
 //                    writes these bytes as data\temp.log N milliseconds later
 //                    and writes probe_helper_done after it, and go on at once
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

@@ -1,8 +1,5 @@
 // These tests check how the tool is started and waited for, what the call
 // does to the host's priorities, and how the tool's own failures come back.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

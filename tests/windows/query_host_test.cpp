@@ -2,9 +2,6 @@
 // the stand-in tool, with and without a wait limit, --check over working
 // directories set up right and wrong, and --explain over the result-file
 // cases that the DLL's own tests use.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@ set_tests_properties(stand_in_help PROPERTIES FIXTURES_REQUIRED wine)
 # This test reads the version resource back from the DLL beside the test
 # program.
 add_executable(version_resource_test version_resource_test.cpp)
-target_link_libraries(version_resource_test PRIVATE version GTest::gtest_main)
+target_link_libraries(version_resource_test PRIVATE tekvo_windows_definitions version GTest::gtest_main)
 target_compile_definitions(version_resource_test PRIVATE
   TEKVO_VERSION_TEXT=L"${PROJECT_VERSION}"
   TEKVO_DESCRIPTION_TEXT=L"${PROJECT_DESCRIPTION}")

@@ -1,9 +1,6 @@
 // These tests read the result file through the real DLL and its Windows file
 // layer: the bytes of every returned block, the notice bytes, and what
 // becomes of the file.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

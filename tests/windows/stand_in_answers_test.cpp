@@ -1,8 +1,5 @@
 // These tests script the stand-in tool's answers, through the real DLL, to
 // show what the library makes of each kind of reply a tool can give.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -2,9 +2,6 @@
 // functions meets them: each must remove its own arguments, also when called
 // from a stack that is only 4-byte aligned, as some hosts leave it, and answer
 // as its C export.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -4,9 +4,6 @@
 // sets the named event EVENT once it runs (so that a test knows a call is
 // under way), waits DELAY_MS milliseconds, then writes TOKEN and CR LF as
 // data\temp.log, so that every call can tell its own answer from another's.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdlib>

@@ -1,8 +1,5 @@
 // This test reads the DLL's version resource back as an installer or Explorer
 // reads it.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

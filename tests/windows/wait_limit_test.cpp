@@ -4,9 +4,6 @@
 // {"code": "-4"} with its notice; a call whose turn comes at its deadline
 // starts nothing. Without a limit, and within it, calls answer as they always
 // have, and a call blocked in its notice holds up no other.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <shellapi.h>
 

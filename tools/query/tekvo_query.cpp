@@ -12,9 +12,6 @@
 // The arguments are read as UTF-16 and handed to the DLL in the calling
 // thread's ANSI code page; one that the code page cannot represent is refused
 // rather than sent with '?' in its place.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
