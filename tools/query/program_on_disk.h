@@ -4,9 +4,6 @@
 #ifndef TEKVO_TOOLS_QUERY_PROGRAM_ON_DISK_H
 #define TEKVO_TOOLS_QUERY_PROGRAM_ON_DISK_H
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstddef>

@@ -3,9 +3,6 @@
 #ifndef TEKVO_TOOLS_QUERY_WINDOWS_PATHS_H
 #define TEKVO_TOOLS_QUERY_WINDOWS_PATHS_H
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstddef>
