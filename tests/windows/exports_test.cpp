@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -30,38 +29,15 @@ TEST(Exports, NamesAndOrdinalsAgreeWithTheTable) {
 }
 
 #if defined(__i386__) || defined(_M_IX86)
-// Calls `function` with four arguments pushed by hand and returns by how much
-// the call itself moved the stack pointer: zero for the C calling convention,
-// where the caller removes the arguments; a callee that removed them would
-// leave it moved by their size.
-std::intptr_t stack_change_of_call(void* function, const char* const (&arguments)[4], char** answer) {
-  std::intptr_t change = 0;
-  char* result = nullptr;
-  const char* const* pushed = arguments;
-  asm volatile(
-      "movl %%esp, %%edi\n\t"
-      "pushl 12(%[args])\n\t"
-      "pushl 8(%[args])\n\t"
-      "pushl 4(%[args])\n\t"
-      "pushl (%[args])\n\t"
-      "movl %%esp, %%esi\n\t"
-      "call *%[function]\n\t"
-      "movl %%esp, %%ecx\n\t"
-      "subl %%esi, %%ecx\n\t"
-      "movl %%edi, %%esp\n\t"
-      : "=a"(result), "=c"(change), [args] "+S"(pushed)
-      : [function] "b"(function)
-      : "edx", "edi", "memory", "cc");
-  *answer = result;
-  return change;
-}
-
+// Under the C calling convention the caller removes the arguments, so the
+// export must leave every one of them on the stack.
 TEST(Exports, TheCallerRemovesTheArguments) {
   WorkingDirectory directory;
   const char* const arguments[4] = {"a", "b", "c", "d"};
   for (const QueryOperation& row : kQueryOperations) {
     char* answer = nullptr;
-    EXPECT_EQ(stack_change_of_call(export_address(row.name), arguments, &answer), 0) << row.name;
+    EXPECT_EQ(argument_bytes_removed_by_callee(export_address(row.name), arguments, std::size(arguments), &answer), 0)
+        << row.name;
     EXPECT_EQ(take_answer(answer), kCannotOpen) << row.name;
   }
   take_notices();

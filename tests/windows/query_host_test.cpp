@@ -121,12 +121,23 @@ TEST(QueryHost, AWaitLimitOfZeroWaitsForTheTool) {
   EXPECT_EQ(run.errors, "");
 }
 
-TEST(QueryHost, TheUsageTextNamesTheWaitLimit) {
+// The usage text names every option the host accepts with what it takes;
+// --help and -h print it, and a run without arguments prints it as an error.
+TEST(QueryHost, TheUsageTextNamesEveryOption) {
   WorkingDirectory directory;
-  const HostRun run = run_query_host(directory, L"--help");
-  EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_NE(run.output.find("tekvo_query --wait-limit MS OPERATION [ARG ...]"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("--wait-limit MS      sets the DLL's wait limit"), std::string::npos) << run.output;
+  const HostRun help = run_query_host(directory, L"--help");
+  EXPECT_EQ(help.exit_code, 0u);
+  EXPECT_EQ(help.errors, "");
+  for (const char* option : {"--wait-limit MS", "--check", "--explain FILE", "--list", "--help"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option << " is not in\n" << help.output;
+  }
+  const HostRun short_help = run_query_host(directory, L"-h");
+  EXPECT_EQ(short_help.exit_code, 0u);
+  EXPECT_EQ(short_help.output, help.output);
+  const HostRun no_arguments = run_query_host(directory, L"");
+  EXPECT_EQ(no_arguments.exit_code, 2u);
+  EXPECT_EQ(no_arguments.output, "");
+  EXPECT_EQ(no_arguments.errors, help.output);
 }
 
 struct RefusedCall {

@@ -1,10 +1,12 @@
-// This test checks the record the export tool is started with, field by
-// field, since what a failed start shows and where the tool runs depend on
-// it, and no test of a whole call can see a message box or a security prompt
-// that the shell would show.
+// These tests check the parts of the record the export tool is started with
+// that no whole call can observe, since the shell would show a message box or
+// a security prompt without them, and the path the tool is started by where
+// its directory's path is too long for the shell. The record's other parts
+// are held by what the probe tool sees of its start: its directory, its
+// arguments, its hidden window, and a call that waits for it.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -14,33 +16,24 @@
 namespace tekvo::platform {
 namespace {
 
-TEST(StartRecord, OpensTheToolHiddenInTheCallsDirectoryAndAsksTheShellForNoMessagesOrZoneChecks) {
+TEST(StartRecord, AsksTheShellForNoMessagesNoZoneChecksAndNoPrompt) {
   const wchar_t tool[] = L"C:\\Host dir\\tekvo_exp_cmd.exe";
-  const wchar_t directory[] = L"C:\\Host dir";
-  const wchar_t parameters[] = L"get_nsrjbxx a \"b c\"";
-  const SHELLEXECUTEINFOW record = export_tool_start_record(tool, directory, parameters);
-  EXPECT_EQ(record.cbSize, sizeof(SHELLEXECUTEINFOW));
-#if defined(__i386__) || defined(_M_IX86)
-  EXPECT_EQ(record.cbSize, 60u);
-#endif
-  EXPECT_EQ(record.fMask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS));
-  EXPECT_EQ(record.hwnd, nullptr);
-  EXPECT_STREQ(record.lpVerb, L"open");
-  EXPECT_EQ(record.lpFile, tool);
-  EXPECT_EQ(record.lpParameters, parameters);
-  EXPECT_EQ(record.lpDirectory, directory);
-  EXPECT_EQ(record.nShow, SW_HIDE);
-  // Everything else stays zero.
-  SHELLEXECUTEINFOW rest = record;
-  rest.cbSize = 0;
-  rest.fMask = 0;
-  rest.lpVerb = nullptr;
-  rest.lpFile = nullptr;
-  rest.lpParameters = nullptr;
-  rest.lpDirectory = nullptr;
-  rest.nShow = 0;
-  const SHELLEXECUTEINFOW zero = {};
-  EXPECT_EQ(std::memcmp(&rest, &zero, sizeof rest), 0);
+  const SHELLEXECUTEINFOW record = export_tool_start_record(tool, L"C:\\Host dir", L"get_nsrjbxx a");
+  // Only these mask bits are set; the waits need the first, and no bit asks
+  // the shell to read one of the record's other fields.
+  const ULONG known_bits = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
+  const struct {
+    const char* what;
+    bool holds;
+  } unseen_parts[] = {
+      {"SEE_MASK_FLAG_NO_UI: no message box for a failed start", (record.fMask & SEE_MASK_FLAG_NO_UI) != 0},
+      {"SEE_MASK_NOZONECHECKS: no security prompt for a downloaded tool", (record.fMask & SEE_MASK_NOZONECHECKS) != 0},
+      {"no other mask bit", (record.fMask & ~known_bits) == 0},
+      {"no owner window for anything the shell shows", record.hwnd == nullptr},
+      {"the verb open, which asks for no elevation",
+       record.lpVerb != nullptr && std::wcscmp(record.lpVerb, L"open") == 0},
+  };
+  for (const auto& part : unseen_parts) EXPECT_TRUE(part.holds) << part.what;
 }
 
 // The shell starts no program by a path of MAX_PATH units or more. In a

@@ -18,39 +18,6 @@ namespace {
 
 std::string twin_name(const QueryOperation& operation) { return std::string(operation.name) + "_stdcall"; }
 
-#if defined(__i386__) || defined(_M_IX86)
-// Calls `function` with the `count` `arguments` pushed by hand, the last
-// first, from a stack pointer 4 bytes below a multiple of 16, and returns by
-// how much the stack pointer after the call differs from where it was before
-// the pushes: zero when the callee removed its arguments, as stdcall asks.
-std::intptr_t stack_change_of_stdcall_call(void* function, const char* const* arguments, std::size_t count,
-                                           char** answer) {
-  std::intptr_t change = 0;
-  char* result = nullptr;
-  asm volatile(
-      "movl %%esp, %%edi\n\t"
-      "andl $-16, %%esp\n\t"
-      "subl $4, %%esp\n\t"
-      "movl %%esp, %%esi\n\t"
-      "1:\n\t"
-      "testl %%ecx, %%ecx\n\t"
-      "jz 2f\n\t"
-      "decl %%ecx\n\t"
-      "pushl (%%ebx,%%ecx,4)\n\t"
-      "jmp 1b\n\t"
-      "2:\n\t"
-      "call *%%edx\n\t"
-      "movl %%esp, %%ecx\n\t"
-      "subl %%esi, %%ecx\n\t"
-      "movl %%edi, %%esp\n\t"
-      : "=a"(result), "=c"(change), "+d"(function)
-      : "b"(arguments), "c"(count)
-      : "esi", "edi", "memory", "cc");
-  *answer = result;
-  return change;
-}
-#endif
-
 class StdcallTwins : public testing::Test {
  protected:
   StdcallTwins() { directory_.install_stand_in(); }
@@ -67,7 +34,8 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
     EXPECT_NE(expected.find(operation.name), std::string::npos) << expected;
 #if defined(__i386__) || defined(_M_IX86)
     char* answer = nullptr;
-    EXPECT_EQ(stack_change_of_stdcall_call(twin, arguments, operation.argument_count, &answer), 0)
+    EXPECT_EQ(argument_bytes_removed_by_callee(twin, arguments, operation.argument_count, &answer),
+              static_cast<std::intptr_t>(4 * operation.argument_count))
         << twin_name(operation) << " does not remove its " << operation.argument_count << " arguments";
     EXPECT_EQ(take_answer(answer), expected) << twin_name(operation);
 #else
@@ -91,7 +59,7 @@ TEST_F(StdcallTwins, TheWaitLimitsTwinSetsTheSameLimit) {
 #if defined(__i386__) || defined(_M_IX86)
   const char* limit = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(777));
   char* returned = nullptr;
-  EXPECT_EQ(stack_change_of_stdcall_call(reinterpret_cast<void*>(twin), &limit, 1, &returned), 0);
+  EXPECT_EQ(argument_bytes_removed_by_callee(reinterpret_cast<void*>(twin), &limit, 1, &returned), 4);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(returned), 0u);
   EXPECT_EQ(cdecl_export(0), 777u);
 #endif

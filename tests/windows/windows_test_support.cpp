@@ -163,6 +163,35 @@ std::string take_answer(char* block) {
   return bytes.substr(0, text.size());
 }
 
+#if defined(__i386__) || defined(_M_IX86)
+std::intptr_t argument_bytes_removed_by_callee(void* function, const char* const* arguments, std::size_t count,
+                                               char** answer) {
+  std::intptr_t removed = 0;
+  char* result = nullptr;
+  asm volatile(
+      "movl %%esp, %%edi\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $4, %%esp\n\t"
+      "1:\n\t"
+      "testl %%ecx, %%ecx\n\t"
+      "jz 2f\n\t"
+      "decl %%ecx\n\t"
+      "pushl (%%ebx,%%ecx,4)\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      "movl %%esp, %%esi\n\t"
+      "call *%%edx\n\t"
+      "movl %%esp, %%ecx\n\t"
+      "subl %%esi, %%ecx\n\t"
+      "movl %%edi, %%esp\n\t"
+      : "=a"(result), "=c"(removed), "+d"(function)
+      : "b"(arguments), "c"(count)
+      : "esi", "edi", "memory", "cc");
+  *answer = result;
+  return removed;
+}
+#endif
+
 WorkingDirectory::WorkingDirectory(const std::u16string& name_suffix, const fs::path& parent)
     : previous_(fs::current_path()), path_(unique_temporary_path(name_suffix, parent)) {
   fs::create_directories(path_);

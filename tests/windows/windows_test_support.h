@@ -6,6 +6,7 @@
 #define TEKVO_TESTS_WINDOWS_WINDOWS_TEST_SUPPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ std::string take_block(char* block, std::size_t size);
 // Does the same for a block whose size the text decides: it returns the text
 // up to its NUL.
 std::string take_answer(char* block);
+
+#if defined(__i386__) || defined(_M_IX86)
+// Calls `function` with the `count` `arguments` pushed by hand, the last
+// first, from a stack pointer 4 bytes below a multiple of 16, as some hosts
+// leave it, and returns how many bytes of arguments the callee removed from
+// the stack: all of them under stdcall, none under the C calling convention.
+std::intptr_t argument_bytes_removed_by_callee(void* function, const char* const* arguments, std::size_t count,
+                                               char** answer);
+#endif
 
 // A ProbeRecord holds what the probe tool recorded of its start.
 struct ProbeRecord {
