@@ -19,25 +19,31 @@ constexpr std::size_t kCommandLineFrame = 2 + 1 + 1;
 // none. It is atomic because any thread may set it while others call.
 std::atomic<unsigned long> wait_limit{0};
 
+// ToolRun is how the tool's run ended: by itself (or it never started), ended
+// by the call at the deadline and gone, or ended and still not gone within
+// the bound of its end.
+enum class ToolRun { ended, ended_by_call, not_gone };
+
 // Starts the tool, lowers its priority, raises the process's and the calling
 // thread's, and waits for the tool to end, until `deadline` at the latest. The
 // tool runs at the idle class so that it takes no time from the host and the
 // machine's other work, and the host waits at the highest priority so that it
 // is run as soon as the tool has ended. A tool that does not end by the
-// deadline is ended, and false is returned; `gone` then tells whether it was
-// gone within the bound of its end. A failed start is not reported: the
-// result file decides the answer.
-bool run_export_tool(const platform::CallDirectory& directory, const WideText& parameters, std::uint64_t deadline,
-                     bool& gone) {
+// deadline is ended. A failed start is not reported: the result file decides
+// the answer.
+ToolRun run_export_tool(const platform::CallDirectory& directory, const WideText& parameters,
+                        std::uint64_t deadline) {
   const platform::Handle tool = platform::start_export_tool(directory, parameters.c_str(), parameters.size());
-  if (tool == platform::kNoHandle) return true;
+  if (tool == platform::kNoHandle) return ToolRun::ended;
   platform::lower_tool_priority(tool);
   platform::raise_process_priority();
   platform::raise_thread_priority();
-  const bool ended = platform::wait_for_tool(tool, deadline);
-  if (!ended) gone = platform::end_tool(tool);
+  ToolRun run = ToolRun::ended;
+  if (!platform::wait_for_tool(tool, deadline)) {
+    run = platform::end_tool(tool) ? ToolRun::ended_by_call : ToolRun::not_gone;
+  }
   platform::close_tool(tool);
-  return ended;
+  return run;
 }
 
 // Hands back a call's answer and then writes its notice, once the call holds
@@ -69,8 +75,7 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     platform::close_call_directory(directory);
     return answered(timed_out());
   }
-  bool ended = true;
-  bool gone = true;
+  ToolRun run = ToolRun::ended;
   {
     // Without the parameters (a command line past the limit, or no memory)
     // the tool cannot be started; the answer is then whatever the result file
@@ -81,15 +86,15 @@ char* run_query(std::string_view operation_word, const char* const* arguments, s
     if (tool_path <= kCommandLineLimit - kCommandLineFrame &&
         compose_tool_parameters(operation_word, arguments, count, kCommandLineLimit - kCommandLineFrame - tool_path,
                                 parameters)) {
-      ended = run_export_tool(*directory, parameters, deadline, gone);
+      run = run_export_tool(*directory, parameters, deadline);
     }
   }
-  if (!ended) {
+  if (run != ToolRun::ended) {
     // What a tool that was ended left may be half an answer: it reaches
     // neither this call nor the next. A tool that is not gone may still be
     // writing the file, so that a deletion would not hold: the file is then
     // left alone.
-    if (gone) platform::delete_result_file(*directory);
+    if (run == ToolRun::ended_by_call) platform::delete_result_file(*directory);
     platform::close_call_directory(directory);
     return answered(timed_out());
   }
