@@ -24,7 +24,27 @@
 #ifndef TEKVO_DLL_HPP
 #define TEKVO_DLL_HPP
 
+/* windows.h is included lean and without its min and max macros, which
+ * break std::min and std::max in the host; the two macros are taken back
+ * unless the host had defined them. A host that needs the rest of windows.h
+ * includes it before this header. */
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#  define TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifndef NOMINMAX
+#  define NOMINMAX
+#  define TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 #include <windows.h>
+#ifdef TEKVO_DLL_HPP_DEFINED_LEAN
+#  undef WIN32_LEAN_AND_MEAN
+#  undef TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifdef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#  undef NOMINMAX
+#  undef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 
 #include <memory>
 #include <string>
