@@ -34,6 +34,9 @@ struct CallDirectory {
   // `data_descriptor` is the call's own descriptor of the data folder, whose
   // flock is the folder's lock, or -1 while the call holds none.
   int data_descriptor;
+  // `path` is the directory's path in UTF-8, in a block of its own, for the
+  // record of the call.
+  char* path;
   // `tool_path_length` is the length in UTF-16 units of the tool's path, so
   // that the core applies the command-line limit as on Windows.
   std::size_t tool_path_length;
@@ -44,6 +47,10 @@ namespace {
 constexpr char kDataFolderPath[] = "data";
 constexpr char kResultFilePath[] = "data/temp.log";
 constexpr char kExportToolPath[] = "./tekvo_exp_cmd";
+
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
+constexpr std::uint32_t kErrorBadFileType = 222;
 
 // StartMemory holds the blocks of one start and gives them back however the
 // start ends.
@@ -74,14 +81,17 @@ CallDirectory* open_call_directory() noexcept {
   convert_utf8_to_utf16(path, count);
   convert_utf8_to_utf16(kExportToolPath + 1, count);  // "/tekvo_exp_cmd"
   const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::free(path);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) {
+    std::free(path);
+    return nullptr;
+  }
   auto* const directory = static_cast<CallDirectory*>(std::malloc(sizeof(CallDirectory)));
   if (directory == nullptr) {
     close(descriptor);
+    std::free(path);
     return nullptr;
   }
-  *directory = CallDirectory{descriptor, -1, units};
+  *directory = CallDirectory{descriptor, -1, path, units};
   return directory;
 }
 
@@ -89,7 +99,64 @@ void close_call_directory(CallDirectory* directory) noexcept {
   if (directory == nullptr) return;
   if (directory->data_descriptor >= 0) close(directory->data_descriptor);
   close(directory->descriptor);
+  std::free(directory->path);
   std::free(directory);
+}
+
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept {
+  std::size_t units = 0;
+  convert_utf8_to_utf16(directory.path, [&](char16_t unit) {
+    if (units < room) out[units] = unit;
+    ++units;
+  });
+  return units;
+}
+
+// A directory removed while it was the current one keeps its descriptor, but
+// no name can be found in it any more.
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept {
+  struct stat status {};
+  if (fstat(directory.descriptor, &status) != 0) return last_system_error();
+  return status.st_nlink == 0 ? kErrorPathNotFound : 0;
+}
+
+UtcTime utc_time() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm parts{};
+  gmtime_r(&now.tv_sec, &parts);
+  return UtcTime{static_cast<unsigned>(parts.tm_year + 1900),
+                 static_cast<unsigned>(parts.tm_mon + 1),
+                 static_cast<unsigned>(parts.tm_mday),
+                 static_cast<unsigned>(parts.tm_hour),
+                 static_cast<unsigned>(parts.tm_min),
+                 static_cast<unsigned>(parts.tm_sec),
+                 static_cast<unsigned>(now.tv_nsec / 1000000)};
+}
+
+void pause_briefly() noexcept {
+  const timespec pause{0, 1000L * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+std::uint32_t current_thread_id() noexcept { return static_cast<std::uint32_t>(gettid()); }
+
+std::uint32_t current_process_id() noexcept { return static_cast<std::uint32_t>(getpid()); }
+
+std::uint32_t last_system_error() noexcept {
+  // The errors a call meets, each as the Windows error of the same meaning.
+  const struct {
+    int number;
+    std::uint32_t windows_error;
+  } errors[] = {{ENOENT, kErrorFileNotFound},       {ENOTDIR, kErrorPathNotFound}, {EACCES, 5},
+                {EPERM, 5},                         {ENOEXEC, 193},                {ENAMETOOLONG, 206},
+                {E2BIG, 206},                       {ENOMEM, 8},                   {EBUSY, 32},
+                {EWOULDBLOCK, 32},                  {EISDIR, kErrorBadFileType},   {EIO, 1117},
+                {ETXTBSY, 32}};
+  for (const auto& error : errors) {
+    if (error.number == errno) return error.windows_error;
+  }
+  return 31;  // ERROR_GEN_FAILURE
 }
 
 std::uint64_t clock_milliseconds() noexcept {
@@ -170,15 +237,19 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
   return true;
 }
 
-Handle open_result_file(const CallDirectory& directory) noexcept {
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept {
   // The file is opened without blocking, so that a FIFO of that name cannot
   // keep the call waiting for a writer. Only a regular file counts, as on
   // Windows only a file on disk does.
   const int fd = openat(directory.descriptor, kResultFilePath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return kNoHandle;
+  if (fd < 0) {
+    system_error = last_system_error();
+    return kNoHandle;
+  }
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
+    system_error = kErrorBadFileType;
     return kNoHandle;
   }
   return fd;
@@ -248,6 +319,53 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   return ok;
 }
 
+// POSIX has no debug-output channel.
+void send_debug_string(const char16_t*) noexcept {}
+
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept {
+  const char* const value = std::getenv("TEKVO_DLL_TRACE");
+  if (value == nullptr || *value == '\0') return false;
+  std::size_t units = 0;
+  convert_utf8_to_utf16(value, [&](char16_t unit) {
+    if (units < kTraceNameRoom) name[units] = unit;
+    ++units;
+  });
+  if (units >= kTraceNameRoom) return false;
+  name[units] = u'\0';
+  return true;
+}
+
+// O_APPEND makes each write land at the file's end as one piece, also from
+// other processes. The older generation is made by a rename, which is atomic;
+// two processes that both find the file past its bound may both rename, and
+// the second then renames the new, short file over the first's generation.
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
+  char path[kTraceNameRoom * 3 + 3];
+  std::size_t bytes = 0;
+  convert_utf16_to_utf8(std::u16string_view(name), [&](char c) { path[bytes++] = c; });
+  path[bytes] = '\0';
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(path, flags, 0644);
+  if (fd < 0) return;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return;
+  }
+  if (static_cast<std::uint64_t>(status.st_size) + size > kTraceFileBound) {
+    char older[sizeof path + 2];
+    std::memcpy(older, path, bytes);
+    std::memcpy(older + bytes, ".1", 3);
+    close(fd);
+    if (rename(path, older) != 0) return;
+    fd = open(path, flags, 0644);
+    if (fd < 0) return;
+  }
+  const ssize_t written = write(fd, line, size);
+  static_cast<void>(written);
+  close(fd);
+}
+
 void* allocate_memory(std::size_t size) noexcept { return std::malloc(size); }
 
 void* resize_memory(void* block, std::size_t size) noexcept { return std::realloc(block, size); }
@@ -312,8 +430,11 @@ Handle start_export_tool(const CallDirectory& directory, const char16_t* paramet
       posix_spawnattr_setpgroup(&memory.attributes, 0) != 0)
     return kNoHandle;
   pid_t pid = 0;
-  if (posix_spawn(&pid, kExportToolPath, &memory.actions, &memory.attributes, memory.argv, environ) != 0)
+  const int refused = posix_spawn(&pid, kExportToolPath, &memory.actions, &memory.attributes, memory.argv, environ);
+  if (refused != 0) {
+    errno = refused;
     return kNoHandle;
+  }
   return pid;
 }
 
