@@ -1,8 +1,8 @@
 #include "call_trace.h"
 
 #include <cstring>
+#include <string_view>
 
-#include "compose_tool_parameters.h"
 #include "platform/platform.h"
 
 namespace tekvo {
@@ -13,9 +13,16 @@ constexpr std::u16string_view kDebugNoticeCannotOpen = u"\u6587\u4EF6\u6253\u5F0
 constexpr std::u16string_view kDebugNoticeNoAnswer = u"\u6570\u636E\u4E3A\u7A7A";
 constexpr std::u16string_view kDebugNoticeTimedOut = u"\u7B49\u5F85\u8D85\u65F6";
 
-std::size_t argument_bytes(const char* argument) {
-  if (reinterpret_cast<std::uintptr_t>(argument) < kLowestReadableArgument) return 0;
-  return std::strlen(argument);
+// Returns the byte length of the argument at `index`, its NUL left out.
+std::size_t argument_bytes(const platform::ToolArguments& arguments, std::size_t index) {
+  if (arguments.narrow != nullptr) {
+    const char* const argument = arguments.narrow[index];
+    if (reinterpret_cast<std::uintptr_t>(argument) < platform::kLowestReadableArgument) return 0;
+    return std::strlen(argument);
+  }
+  const char16_t* const argument = arguments.wide[index];
+  if (reinterpret_cast<std::uintptr_t>(argument) < platform::kLowestReadableArgument) return 0;
+  return std::char_traits<char16_t>::length(argument) * sizeof(char16_t);
 }
 
 // Writes `value` with at least `digits` digits, zeros in front.
@@ -62,11 +69,11 @@ std::size_t write_trace_line(const CallRecord& record, const CallTrace& trace,
   out.text(", \"bits\": ");
   out.number(sizeof(void*) * 8);
   out.text(", \"operation\": ");
-  out.quoted(trace.operation_word);
+  out.quoted(trace.arguments.operation_word);
   out.text(", \"argument_bytes\": [");
-  for (std::size_t i = 0; i < trace.count; ++i) {
+  for (std::size_t i = 0; i < trace.arguments.count; ++i) {
     if (i > 0) out.text(", ");
-    out.number(argument_bytes(trace.arguments[i]));
+    out.number(argument_bytes(trace.arguments, i));
   }
   out.text("], ");
   write_record_fields(out, record);

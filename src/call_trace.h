@@ -22,14 +22,13 @@
 #include <string_view>
 
 #include "call_record.h"
+#include "platform/platform.h"
 
 namespace tekvo {
 
 // A CallTrace is what the trace line tells of a call besides its record.
 struct CallTrace {
-  std::string_view operation_word;
-  const char* const* arguments;
-  std::size_t count;
+  const platform::ToolArguments& arguments;
   std::uint64_t lock_ms;
   std::uint64_t tool_ms;
   const char* answer;

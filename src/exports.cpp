@@ -53,7 +53,7 @@ struct Signature<ResultType(Parameters...)> {
   extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) { /* NOLINT(bugprone-macro-parentheses) */ \
     const char* const arguments[] = {TEKVO_ARGUMENTS_##count};                                                     \
     static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount);                               \
-    return tekvo::run_query(#name, arguments, count);                                                              \
+    return tekvo::run_query({#name, count, arguments, nullptr});                                                   \
   }
 
 #define TEKVO_EXPECT_ARGUMENT_COUNT(name, count) \
