@@ -16,7 +16,8 @@
  * the priority changes stay.
  *
  * tekvo::set_wait_limit(ms) bounds how long the calls that begin after it wait
- * (see below).
+ * (see below); tekvo::last_cause() says why the calling thread's last call
+ * answered as it did.
  *
  * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
  * plain get_nsrjbxx would be ambiguous with the C export of the same name.
@@ -110,6 +111,13 @@ inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a
 inline unsigned long set_wait_limit(unsigned long milliseconds) noexcept {
   return ::tekvo_set_wait_limit(milliseconds);
 }
+
+// Returns why the calling thread's last call answered as it did, as one line
+// of JSON in ASCII, such as
+//   {"status": "-2", "cause": "tool_missing", "system_error": 2, "directory": "C:\\ERP", "elapsed_ms": 3}
+// (tekvo_last_cause in tekvo_DLL.h names its fields and causes). Call it on
+// the thread that made the call, right after it.
+inline std::string last_cause() { return detail::take_answer(::tekvo_last_cause()); }
 
 }  // namespace tekvo
 
