@@ -35,7 +35,6 @@ import com.sun.jna.Native;
 import com.sun.jna.Platform;
 import com.sun.jna.Pointer;
 import com.sun.jna.WString;
-import java.io.DataInputStream;
 import java.io.File;
 import java.io.FileInputStream;
 import java.io.IOException;
@@ -119,22 +118,23 @@ public final class Tekvo {
         }
     }
 
+    // Reads the machine of a PE file's header, which lies within its first
+    // 4 KiB in every file a linker writes.
     private static int machineBits(InputStream dll) throws IOException {
-        DataInputStream in = new DataInputStream(dll);
-        byte[] dosHeader = new byte[64];
-        in.readFully(dosHeader);
-        ByteBuffer dos = ByteBuffer.wrap(dosHeader).order(ByteOrder.LITTLE_ENDIAN);
-        int peOffset = dos.getInt(0x3C);
-        if (dos.getShort(0) != 0x5A4D || peOffset < 64 || in.skip(peOffset - 64L) != peOffset - 64L) {
+        byte[] start = new byte[4096];
+        int length = 0;
+        for (int read; length < start.length && (read = dll.read(start, length, start.length - length)) > 0; ) {
+            length += read;
+        }
+        ByteBuffer headers = ByteBuffer.wrap(start, 0, length).order(ByteOrder.LITTLE_ENDIAN);
+        if (length < 64 || headers.getShort(0) != 0x5A4D) {
             return 0;
         }
-        byte[] peHeader = new byte[6];
-        in.readFully(peHeader);
-        ByteBuffer pe = ByteBuffer.wrap(peHeader).order(ByteOrder.LITTLE_ENDIAN);
-        if (pe.getInt(0) != 0x4550) {
+        int peOffset = headers.getInt(0x3C);
+        if (peOffset < 64 || peOffset > length - 6 || headers.getInt(peOffset) != 0x4550) {
             return 0;
         }
-        int machine = pe.getShort(4) & 0xFFFF;
+        int machine = headers.getShort(peOffset + 4) & 0xFFFF;
         return machine == 0x014C ? 32 : machine == 0x8664 ? 64 : 0;
     }
 
