@@ -46,14 +46,17 @@ function(find_declarations file pattern variable)
 endfunction()
 
 # Sets <variable> to "name(argument count)" for each row of the table that
-# <rows> names, by kind (QUERY, FUNCTION, STDCALL_TWIN) or by calling
-# convention (cdecl, stdcall), and whose name matches <names>, a regular
-# expression, where one is given.
+# <rows> names, by kind (QUERY, FUNCTION, STDCALL_TWIN, WIDE_QUERY) or by
+# calling convention (cdecl, stdcall), and whose name matches <names>, a
+# regular expression, where one is given; with "narrow" among <rows>, the
+# wide queries and their twins are left out.
 function(table_rows rows variable)
   set(names "${ARGV2}")
   set(selected "")
-  foreach(kind name count convention IN ZIP_LISTS export_KINDS export_NAMES export_COUNTS export_CONVENTIONS)
-    if((kind IN_LIST rows OR convention IN_LIST rows) AND (names STREQUAL "" OR name MATCHES "${names}"))
+  foreach(kind name count convention wide IN ZIP_LISTS
+          export_KINDS export_NAMES export_COUNTS export_CONVENTIONS export_WIDE)
+    if((kind IN_LIST rows OR convention IN_LIST rows) AND NOT ("narrow" IN_LIST rows AND wide)
+       AND (names STREQUAL "" OR name MATCHES "${names}"))
       list(APPEND selected "${name}(${count})")
     endif()
   endforeach()
@@ -106,7 +109,8 @@ foreach(query IN LISTS python_queries)
   list(APPEND python_declared "${query}" "${wide}")
 endforeach()
 expect_rows(bindings/python/tekvo_dll.py cdecl "${python_declared}")
-expect_declarations(bindings/node/index.js cdecl "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
+# The Node package binds the narrow exports.
+expect_declarations(bindings/node/index.js cdecl,narrow "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
 expect_declarations(bindings/node/index.d.ts QUERY "\n  ${name}${list}: R")
 # Each branch of the VBA module's #If VBA7 declares every stdcall export of
 # the UTF-16 queries and of the functions, and no narrow query: VB would
@@ -121,7 +125,7 @@ expect_declarations(bindings/vba/TekvoDLL.bas "${vba_rows}" "Declare Function [A
 # by StrConv, and no String goes to the DLL by a Declare. (file(READ) drops
 # the CRs of the line ends.)
 file(READ ${SOURCE_DIR}/bindings/vba/TekvoDLL.bas vba_module)
-table_rows(QUERY vba_queries "[^w]$")
+table_rows(QUERY vba_queries)
 foreach(query IN LISTS vba_queries)
   string(REGEX REPLACE "\\(.*" "" query_name "${query}")
   string(REGEX REPLACE ".*\\(([0-9]+)\\)" "\\1" count "${query}")
