@@ -55,8 +55,12 @@ begin
   { The calls load tekvo_DLL.dll, beside the program, themselves. }
   WriteBytes(Echo(Tekvo.get_nsrjbxx_bytes(#$4E2D#$6587, #$20AC#$00F1)));
   WriteBytes(Echo(Tekvo.get_fpjcxx_ukey_bytes('91110000600037341L', '', #$20AC#$00F1)));
+  { The record goes on with fields that differ from run to run. }
   Cause := Tekvo.last_cause;
-  WriteBytes('last cause: ' + Copy(Cause, 1, Pos(', "directory"', Cause) - 1));
+  if Pos('{"status": "answer", "cause": "answer", ', Cause) = 1 then
+    WriteBytes('last cause: answer')
+  else
+    WriteBytes('last cause: ' + Cause);
   try
     Tekvo.get_nsrjbxx('a'#0'b', '2026');
   except
