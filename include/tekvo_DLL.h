@@ -51,7 +51,7 @@
  * not left waiting on a dialog of the shell's. The one prompt it cannot leave
  * out is the elevation prompt of a tool whose manifest asks for administrator
  * rights: the start waits for its answer, where nobody can give it (a
- * service) for ever, and no wait limit bounds that wait.
+ * service), for ever, and no wait limit bounds that wait.
  *
  * Working directory: a call reads the current directory once, when it
  * begins; the tool is started there, by its full path (by the directory's
