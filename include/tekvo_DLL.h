@@ -258,10 +258,10 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * reuses an ended thread's id, so a new thread may see an ended thread's
  * record before its own first call. A call that failed also sends its notice
  * and this line as a debug string (OutputDebugStringW), which a debugger's
- * output window or DebugView shows. The causes:
+ * output window or DebugView shows. The causes, each with its status:
  * TEKVO_CAUSES_BEGIN
- *   none                   no call on this thread yet
- *   answer                 the tool's answer line (also a status text the tool wrote)
+ *   none                   none: no call on this thread yet
+ *   answer                 answer: the tool's answer line (also a status text the tool wrote)
  *   tool_missing           -2: no tekvo_exp_cmd.exe in the working directory (system_error 2 or 3)
  *   tool_blocked           -2: the tool was refused: access denied, security software, a policy (5, 225, 226, 1260, 4551)
  *   tool_not_runnable      -2: the tool is not a program this Windows runs: damaged, the wrong bitness or machine (193, 216, 11, 191, 192, 1392)

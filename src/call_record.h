@@ -73,6 +73,10 @@ Cause cause_of_start_error(std::uint32_t system_error) noexcept;
 // Returns the cause of a result file that did not open with `system_error`.
 Cause cause_of_result_error(std::uint32_t system_error) noexcept;
 
+// Returns the cause of a directory that the tool cannot be started in, nor
+// its result file found, with `system_error`: too long, or else unreadable.
+Cause cause_of_directory_error(std::uint32_t system_error) noexcept;
+
 // A CauseFinding is a cause with the system error that told it, where a
 // system call failed (0 stands for none: no failure reports it).
 struct CauseFinding {

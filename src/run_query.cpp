@@ -89,7 +89,7 @@ CollectedResult answer_call(const platform::ToolArguments& arguments, std::uint6
   }
   if (result.finding.cause == Cause::tool_missing || result.finding.cause == Cause::result_missing) {
     const std::uint32_t error = platform::call_directory_error(*directory);
-    if (error != 0) result.finding = {Cause::directory_unreadable, error};
+    if (error != 0) result.finding = {cause_of_directory_error(error), error};
   }
   platform::close_call_directory(directory);
   return result;

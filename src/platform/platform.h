@@ -108,8 +108,10 @@ void close_call_directory(CallDirectory* directory) noexcept;
 // returns the path's whole length, which may be more than the room.
 std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept;
 
-// Returns 0 when the directory can still be opened, or else the system's
-// error, for a call that found neither its tool nor its result file there.
+// Returns 0 when the directory can still be opened and the tool can be
+// started in it, or else the system's error (ERROR_FILENAME_EXCED_RANGE,
+// 206, for a directory whose path is too long to start the tool by), for a
+// call that found neither its tool nor its result file there.
 std::uint32_t call_directory_error(const CallDirectory& directory) noexcept;
 
 // Calls in one working directory share its result file, so each call holds
