@@ -182,8 +182,8 @@ std::size_t read_environment_variable(const char16_t* name, char16_t* value, std
   const DWORD request = room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room);
   // GetEnvironmentVariableW answers the room it needs when the value does
   // not fit, and 0 when the variable is not set or is empty.
-  const DWORD length = GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<wchar_t*>(value),
-                                               request);
+  const DWORD length =
+      GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<wchar_t*>(value), request);
   return length < request ? length : room;
 }
 
