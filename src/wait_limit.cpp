@@ -22,24 +22,26 @@ const char16_t* decimal_text(unsigned long milliseconds, char16_t (&text)[kWaitL
 // Returns the limit of the value read into `text`, `length` units long as the
 // platform's reads count it: a value that did not fit is no limit.
 unsigned long limit_read(const char16_t* text, std::size_t length) {
-  return length < kWaitLimitTextRoom ? parse_wait_limit({text, length}) : 0;
+  unsigned long milliseconds = 0;
+  return length < kWaitLimitTextRoom && parse_wait_limit({text, length}, milliseconds) ? milliseconds : 0;
 }
 
 }  // namespace
 
-unsigned long parse_wait_limit(std::u16string_view text) noexcept {
+bool parse_wait_limit(std::u16string_view text, unsigned long& milliseconds) noexcept {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-  if (text.empty()) return 0;
+  if (text.empty()) return false;
   constexpr unsigned long kLargest = static_cast<unsigned long>(-1);
-  unsigned long milliseconds = 0;
+  unsigned long value = 0;
   for (const char16_t unit : text) {
-    if (unit < u'0' || unit > u'9') return 0;
+    if (unit < u'0' || unit > u'9') return false;
     const auto digit = static_cast<unsigned long>(unit - u'0');
-    if (milliseconds > (kLargest - digit) / 10) return 0;
-    milliseconds = milliseconds * 10 + digit;
+    if (value > (kLargest - digit) / 10) return false;
+    value = value * 10 + digit;
   }
-  return milliseconds;
+  milliseconds = value;
+  return true;
 }
 
 unsigned long wait_limit() noexcept {

@@ -18,12 +18,12 @@ inline constexpr char16_t kWaitLimitVariable[] = u"TEKVO_DLL_WAIT_LIMIT";
 // A longer value is no limit.
 inline constexpr std::size_t kWaitLimitTextRoom = 64;
 
-// Returns the limit that the variable's value `text` gives: decimal digits,
-// with blanks and tabs before and after them allowed (a host started by
-// `set TEKVO_DLL_WAIT_LIMIT=30000 && host.exe` gets "30000 "), up to the
-// largest unsigned long. Any other value, the empty one included, means no
-// limit (0), as an unset variable does.
-unsigned long parse_wait_limit(std::u16string_view text) noexcept;
+// Reads the limit that the variable's value `text` gives into `milliseconds`:
+// decimal digits, with blanks and tabs before and after them allowed (a host
+// started by `set TEKVO_DLL_WAIT_LIMIT=30000 && host.exe` gets "30000 "), up
+// to the largest unsigned long. Returns false for any other value, the empty
+// one included, which means no limit, as an unset variable does.
+bool parse_wait_limit(std::u16string_view text, unsigned long& milliseconds) noexcept;
 
 // Returns the limit in force in milliseconds, 0 for none.
 unsigned long wait_limit() noexcept;

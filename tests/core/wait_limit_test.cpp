@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "utf.h"
@@ -27,10 +28,10 @@ std::string past_the_largest() {
   return "1" + digits;
 }
 
-TEST(ParseWaitLimit, ReadsDecimalMillisecondsAndTakesAnythingElseAsNoLimit) {
+TEST(ParseWaitLimit, ReadsDecimalMillisecondsAndNothingElse) {
   const struct {
     std::u16string text;
-    unsigned long limit;
+    std::optional<unsigned long> limit;  // none: not a limit
   } cases[] = {
       {u"500", 500},
       {u"0", 0},
@@ -39,27 +40,29 @@ TEST(ParseWaitLimit, ReadsDecimalMillisecondsAndTakesAnythingElseAsNoLimit) {
       {u" \t500\t ", 500},
       {u"000000000000000000000000000000000000000000000000000000000000042", 42},
       {utf8_to_utf16(std::to_string(ULONG_MAX)), ULONG_MAX},
-      {utf8_to_utf16(past_the_largest()), 0},
-      {u"99999999999999999999999", 0},
-      {u"", 0},
-      {u"   ", 0},
-      {u"-500", 0},
-      {u"+500", 0},
-      {u"5 00", 0},
-      {u"500ms", 0},
-      {u"30s", 0},
-      {u"1.5", 0},
-      {u"1e3", 0},
-      {u"0x1F4", 0},
-      {u"5OO", 0},
-      {u"\uFF15\uFF10\uFF10", 0},  // full-width digits
-      {u"500\u00A0", 0},           // a no-break space is not a blank here
-      {u"500\r\n", 0},
-      {std::u16string(u"5\0" u"00", 4), 0},
+      {utf8_to_utf16(past_the_largest()), std::nullopt},
+      {u"99999999999999999999999", std::nullopt},
+      {u"", std::nullopt},
+      {u"   ", std::nullopt},
+      {u"-500", std::nullopt},
+      {u"+500", std::nullopt},
+      {u"5 00", std::nullopt},
+      {u"500ms", std::nullopt},
+      {u"30s", std::nullopt},
+      {u"1.5", std::nullopt},
+      {u"1e3", std::nullopt},
+      {u"0x1F4", std::nullopt},
+      {u"5OO", std::nullopt},
+      {u"\uFF15\uFF10\uFF10", std::nullopt},  // full-width digits
+      {u"500\u00A0", std::nullopt},           // a no-break space is not a blank here
+      {u"500\r\n", std::nullopt},
+      {std::u16string(u"5\0" u"00", 4), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(utf16_to_utf8(c.text));
-    EXPECT_EQ(parse_wait_limit(c.text), c.limit);
+    unsigned long limit = 0;
+    const bool is_limit = parse_wait_limit(c.text, limit);
+    EXPECT_EQ(is_limit ? std::optional<unsigned long>(limit) : std::nullopt, c.limit);
   }
 }
 

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,15 +147,6 @@ TEST_F(WaitLimited, NoLimitAfterALimitWaitsAsLongAsTheToolRuns) {
   EXPECT_EQ(take_notices(), "");
 }
 
-// Returns the process's TEKVO_DLL_WAIT_LIMIT, or nothing when it is not set.
-std::optional<std::wstring> limit_variable() {
-  wchar_t value[64];
-  SetLastError(ERROR_SUCCESS);
-  const DWORD length = GetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value, 64);
-  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-  return std::wstring(value, length < 64 ? length : 0);
-}
-
 // The limit set before an unload bounds the first call after the next load,
 // and the next set returns it: the DLL is really gone in between, and the
 // limit was kept in the process's environment.
@@ -207,23 +197,6 @@ TEST(WaitLimitFromManyThreads, EachSetReturnsTheLimitOfTheSetBeforeIt) {
   EXPECT_EQ(limit_variable(), L"0");
 }
 
-// An EnvironmentValue gives this process's TEKVO_DLL_WAIT_LIMIT a value for
-// its lifetime, for the hosts it starts, and puts the value before it back.
-class EnvironmentValue {
- public:
-  explicit EnvironmentValue(const std::wstring& value) : before_(limit_variable()) {
-    SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value.c_str());
-  }
-  ~EnvironmentValue() {
-    SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", before_ ? before_->c_str() : nullptr);
-  }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
- private:
-  std::optional<std::wstring> before_;
-};
-
 // A host started with TEKVO_DLL_WAIT_LIMIT in its environment calls before it
 // sets any limit: a value of decimal milliseconds, blanks around it allowed,
 // bounds the call; any other value is no limit (a parse that wrapped past 32
@@ -243,7 +216,7 @@ TEST(WaitLimitFromTheEnvironment, AHostStartedWithTheVariableGetsItsLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("TEKVO_DLL_WAIT_LIMIT=\"" + c.value + "\"");
-    const EnvironmentValue value(std::wstring(c.value.begin(), c.value.end()));
+    const LimitVariable value(std::wstring(c.value.begin(), c.value.end()));
     EXPECT_EQ(run_child(c.scenario), 0u);
   }
 }
