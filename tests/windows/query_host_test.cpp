@@ -307,7 +307,7 @@ struct SetupCase {
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
   RunIn run_in = RunIn::fresh_directory;
   std::optional<LinkKind> data_link = std::nullopt;  // data\ is such a link to shared\ beside it
-  std::optional<std::wstring> limit_variable = std::nullopt;  // TEKVO_DLL_WAIT_LIMIT of the run
+  std::optional<std::wstring> limit_variable = std::nullopt;  // TEKVO_DLL_WAIT_LIMIT of the run, if set
 };
 
 // A RunFolder is a folder made for one run and removed at its end with what it
@@ -363,8 +363,7 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
                                                               : directory.path();
   const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
   const std::set<std::wstring> before = tree_of(run_in, !in_windows);
-  std::optional<LimitVariable> limit_variable;
-  if (c.limit_variable) limit_variable.emplace(*c.limit_variable);
+  const LimitVariable limit_variable(c.limit_variable);
   const HostRun run = run_query_host(directory, L"--check", c.output_to, host, run_in);
 
   std::vector<std::pair<std::string, std::string>> expected;

@@ -465,8 +465,8 @@ std::optional<std::wstring> limit_variable() {
   return std::wstring(value, length < 64 ? length : 0);
 }
 
-LimitVariable::LimitVariable(const std::wstring& value) : before_(limit_variable()) {
-  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value.c_str());
+LimitVariable::LimitVariable(const std::optional<std::wstring>& value) : before_(limit_variable()) {
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value ? value->c_str() : nullptr);
 }
 
 LimitVariable::~LimitVariable() {

@@ -169,12 +169,12 @@ class DirectoryLink {
 // Returns this process's TEKVO_DLL_WAIT_LIMIT, or nothing when it is not set.
 std::optional<std::wstring> limit_variable();
 
-// A LimitVariable gives this process's TEKVO_DLL_WAIT_LIMIT a value for its
-// lifetime, for the DLL's calls and the hosts it starts, and puts the value
-// before it back.
+// A LimitVariable gives this process's TEKVO_DLL_WAIT_LIMIT a value, or
+// none, for its lifetime, for the DLL's calls and the hosts it starts, and
+// puts the value before it back.
 class LimitVariable {
  public:
-  explicit LimitVariable(const std::wstring& value);
+  explicit LimitVariable(const std::optional<std::wstring>& value);
   ~LimitVariable();
   LimitVariable(const LimitVariable&) = delete;
   LimitVariable& operator=(const LimitVariable&) = delete;
