@@ -1,19 +1,14 @@
 #include "run_query.h"
 
-#include <atomic>
-
 #include "call_files.h"
 #include "call_record.h"
 #include "call_trace.h"
 #include "collect_result.h"
 #include "platform/platform.h"
+#include "wait_limit.h"
 
 namespace tekvo {
 namespace {
-
-// wait_limit holds the wait limit of the whole process in milliseconds, 0 for
-// none. It is atomic because any thread may set it while others call.
-std::atomic<unsigned long> wait_limit{0};
 
 CollectedResult timed_out(Cause cause) { return {make_answer_block(kStatusTimedOut), kNoticeTimedOut, {cause}}; }
 
@@ -110,11 +105,9 @@ void tell(const CallRecord& record, const CollectedResult& result, const CallTra
 
 }  // namespace
 
-unsigned long set_wait_limit(unsigned long milliseconds) noexcept { return wait_limit.exchange(milliseconds); }
-
 char* run_query(const platform::ToolArguments& arguments) noexcept {
   const std::uint64_t began = platform::clock_milliseconds();
-  const unsigned long limit = wait_limit.load();
+  const unsigned long limit = wait_limit();
   const std::uint64_t deadline = limit == 0 ? platform::kNoDeadline : began + limit;
   CallRecord record;
   CallTimes times;
