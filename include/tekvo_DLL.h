@@ -8,7 +8,8 @@
  * first empty line of .\data\temp.log; deletes that file; and returns the line.
  *
  * Arguments: each is a NUL-terminated string in the calling thread's ANSI code
- * page (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
+ * page (CP_THREAD_ACP); for the _w family below, a NUL-terminated UTF-16
+ * string. A null pointer counts as an empty argument and is never
  * read; so does any pointer value below 0x10000. Each argument reaches the tool
  * as exactly one command-line argument, whatever it contains. The library
  * passes them on as they are and interprets nothing: what they mean is the
