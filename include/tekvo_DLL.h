@@ -84,10 +84,11 @@
  *
  * Loading: when it is loaded the DLL keeps a duplicate of the standard output
  * handle for the notices, and closes it when it is unloaded; it keeps nothing
- * between calls, so a host may load and unload it as often as it likes, but
- * never while another of its threads is inside a call (the code that call
- * runs would be unmapped). It needs Windows 7 or later, and no runtime besides
- * KERNEL32, SHELL32 and msvcrt.
+ * between calls (the wait limit lives in the process's environment, not in
+ * the DLL: see tekvo_set_wait_limit), so a host may load and unload it as
+ * often as it likes, but never while another of its threads is inside a call
+ * (the code that call runs would be unmapped). It needs Windows 7 or later,
+ * and no runtime besides KERNEL32, SHELL32 and msvcrt.
  *
  * docs/failure-behaviour.md tells what each fault gives (the tool missing or
  * failing, the result file missing, empty, locked or odd, no memory, no
