@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace tekvo {
 namespace {
