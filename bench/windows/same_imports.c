@@ -54,6 +54,11 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   GetExitCodeProcess(start.hProcess, &count);
   QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, NULL);
   GetShortPathNameW(path, wide, MAX_PATH);
+  GetEnvironmentVariableW(path, wide, MAX_PATH);
+  MoveFileExW(path, wide, MOVEFILE_REPLACE_EXISTING);
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) GetSystemTime(NULL);
+  count += GetCurrentProcessId() + GetCurrentThreadId();
+  OutputDebugStringW(wide);
   Sleep(count);
   CloseHandle(job);
   CloseHandle(mutex);
