@@ -53,6 +53,26 @@ void release_memory(void* block) noexcept;
 // call, so that setting the system's time moves no deadline.
 std::uint64_t clock_milliseconds() noexcept;
 
+// A UtcTime is the system's time in UTC, to the millisecond, for the trace.
+struct UtcTime {
+  unsigned year, month, day, hour, minute, second, millisecond;
+};
+UtcTime utc_time() noexcept;
+
+// Gives the processor to other threads for about a millisecond, for a thread
+// that waits for another to finish a short piece of work.
+void pause_briefly() noexcept;
+
+// --- Threads, processes and errors -------------------------------------------
+
+std::uint32_t current_thread_id() noexcept;
+std::uint32_t current_process_id() noexcept;
+
+// Returns the error of the calling thread's last failed system call, in the
+// numbering of Windows (the POSIX layer gives the Windows error of the errno
+// it meets), for the cause of a call.
+std::uint32_t last_system_error() noexcept;
+
 // kNoDeadline is the deadline of a call that waits without a time limit.
 inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 
@@ -99,6 +119,17 @@ CallDirectory* open_call_directory(const CallFiles& files) noexcept;
 
 // Gives back everything of the directory, its lock included.
 void close_call_directory(CallDirectory* directory) noexcept;
+
+// Copies the directory's path, as the host's current directory gave it, in
+// UTF-16, into `out`, which has room for `room` units (no NUL is written);
+// returns the path's whole length, which may be more than the room.
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept;
+
+// Returns 0 when the directory can still be opened and the tool can be
+// started in it, or else the system's error (ERROR_FILENAME_EXCED_RANGE,
+// 206, for a directory whose path is too long to start the tool by), for a
+// call that found neither its tool nor its result file there.
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept;
 
 // Calls in one working directory share its result file, so each call holds
 // the directory's lock from composing to the returned block: calls from the
@@ -174,8 +205,9 @@ ToolRun run_export_tool(const CallDirectory& directory, const ToolArguments& arg
 // deleting it through the handle needs where the other openers' sharing allows
 // it (else as before, read-only). Only a file on disk opens, at once: a
 // directory, a pipe or a device of that name does not. Returns kNoHandle when
-// it does not open.
-Handle open_result_file(const CallDirectory& directory) noexcept;
+// it does not open, with the system's error in `system_error`
+// (ERROR_BAD_FILE_TYPE, 222, for a pipe or a device).
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept;
 
 // ReadStatus is the outcome of one raw, binary read.
 enum class ReadStatus { data, end_of_file, failed };
@@ -206,6 +238,32 @@ void delete_result_file(const CallDirectory& directory) noexcept;
 // stood when the library was loaded. Returns false when there is no usable
 // output or the write failed.
 bool write_standard_output(const char* bytes, std::size_t size) noexcept;
+
+// Sends `text`, NUL-terminated, to a debugger or a debug-output viewer, where
+// the platform has one; nothing else is told of it.
+void send_debug_string(const char16_t* text) noexcept;
+
+// --- The trace ---------------------------------------------------------------
+
+// kTraceNameRoom is the longest name of a trace file, in UTF-16 units, its
+// NUL included; a longer name turns no trace on.
+inline constexpr std::size_t kTraceNameRoom = 1024;
+
+// Copies the name of the trace file that the environment variable
+// TEKVO_DLL_TRACE of the process holds now into `name`; returns false when
+// it names none.
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept;
+
+// kTraceFileBound is the size in bytes past which the trace file is renamed
+// to its older generation, "<name>.1" (the generation before it is then
+// deleted), and a new file begun.
+inline constexpr std::uint64_t kTraceFileBound = std::uint64_t{16} * 1024 * 1024;
+
+// Appends the `size` bytes of `line` to the trace file `name` in one write,
+// at its end as it stands then in every process that writes it, so that lines
+// from any number of threads and processes are never mixed. Does nothing when
+// the file is not a file on disk or cannot be written; waits for nothing.
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept;
 
 }  // namespace tekvo::platform
 

@@ -41,9 +41,32 @@ struct CallDirectory {
   const char* tool_path;
   const char* data_folder_path;
   const char* result_path;
+  // `path` is the directory's path in UTF-8, in a block of its own, for the
+  // record of the call.
+  char* path;
 };
 
 namespace {
+
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorPathNotFound = 3;
+constexpr std::uint32_t kErrorBadFileType = 222;
+
+// Returns the Windows error of the same meaning as the errno `number`, for
+// the errors a call meets.
+std::uint32_t windows_error_of(int number) {
+  const struct {
+    int number;
+    std::uint32_t windows_error;
+  } errors[] = {{ENOENT, kErrorFileNotFound}, {ENOTDIR, kErrorPathNotFound}, {EACCES, 5},  {EPERM, 5},
+                {ENOEXEC, 193},              {ENAMETOOLONG, 206},            {E2BIG, 206}, {ENOMEM, 8},
+                {EBUSY, 32},                 {EWOULDBLOCK, 32},              {ETXTBSY, 32}, {EISDIR, kErrorBadFileType},
+                {EIO, 1117}};
+  for (const auto& error : errors) {
+    if (error.number == number) return error.windows_error;
+  }
+  return 31;  // ERROR_GEN_FAILURE
+}
 
 // Writes `parts` one after the other and a NUL at `out`, and returns where
 // the next text may begin.
@@ -63,8 +86,10 @@ CallDirectory* open_call_directory(const CallFiles& files) noexcept {
   char* const path = getcwd(nullptr, 0);
   if (path == nullptr) return nullptr;
   const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::free(path);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) {
+    std::free(path);
+    return nullptr;
+  }
   // The tool's path, "./" and its name, the data folder's and the result
   // file's, "<folder>/<name>", each with its NUL.
   const std::size_t tool = std::strlen(files.tool);
@@ -74,13 +99,14 @@ CallDirectory* open_call_directory(const CallFiles& files) noexcept {
   auto* const directory = static_cast<CallDirectory*>(std::malloc(sizeof(CallDirectory) + room));
   if (directory == nullptr) {
     close(descriptor);
+    std::free(path);
     return nullptr;
   }
   char* const tool_path = reinterpret_cast<char*>(directory + 1);
   char* const data_folder_path = write_joined(tool_path, {"./", files.tool});
   char* const result_path = write_joined(data_folder_path, {files.data_folder});
   write_joined(result_path, {files.data_folder, "/", files.result_file});
-  *directory = CallDirectory{descriptor, -1, tool_path, data_folder_path, result_path};
+  *directory = CallDirectory{descriptor, -1, tool_path, data_folder_path, result_path, path};
   return directory;
 }
 
@@ -88,8 +114,51 @@ void close_call_directory(CallDirectory* directory) noexcept {
   if (directory == nullptr) return;
   if (directory->data_descriptor >= 0) close(directory->data_descriptor);
   close(directory->descriptor);
+  std::free(directory->path);
   std::free(directory);
 }
+
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept {
+  std::size_t units = 0;
+  convert_utf8_to_utf16(directory.path, [&](char16_t unit) {
+    if (units < room) out[units] = unit;
+    ++units;
+  });
+  return units;
+}
+
+// A directory removed while it was the current one keeps its descriptor, but
+// no name can be found in it any more.
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept {
+  struct stat status {};
+  if (fstat(directory.descriptor, &status) != 0) return last_system_error();
+  return status.st_nlink == 0 ? kErrorPathNotFound : 0;
+}
+
+UtcTime utc_time() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm parts{};
+  gmtime_r(&now.tv_sec, &parts);
+  return UtcTime{static_cast<unsigned>(parts.tm_year + 1900),
+                 static_cast<unsigned>(parts.tm_mon + 1),
+                 static_cast<unsigned>(parts.tm_mday),
+                 static_cast<unsigned>(parts.tm_hour),
+                 static_cast<unsigned>(parts.tm_min),
+                 static_cast<unsigned>(parts.tm_sec),
+                 static_cast<unsigned>(now.tv_nsec / 1000000)};
+}
+
+void pause_briefly() noexcept {
+  const timespec pause{0, 1000L * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+std::uint32_t current_thread_id() noexcept { return static_cast<std::uint32_t>(gettid()); }
+
+std::uint32_t current_process_id() noexcept { return static_cast<std::uint32_t>(getpid()); }
+
+std::uint32_t last_system_error() noexcept { return windows_error_of(errno); }
 
 std::uint64_t clock_milliseconds() noexcept {
   timespec now{};
@@ -225,15 +294,19 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
   return true;
 }
 
-Handle open_result_file(const CallDirectory& directory) noexcept {
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept {
   // The file is opened without blocking, so that a FIFO of that name cannot
   // keep the call waiting for a writer. Only a regular file counts, as on
   // Windows only a file on disk does.
   const int fd = openat(directory.descriptor, directory.result_path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return kNoHandle;
+  if (fd < 0) {
+    system_error = last_system_error();
+    return kNoHandle;
+  }
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
+    system_error = kErrorBadFileType;
     return kNoHandle;
   }
   return fd;
@@ -301,6 +374,53 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return ok;
+}
+
+// POSIX has no debug-output channel.
+void send_debug_string(const char16_t*) noexcept {}
+
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept {
+  const char* const value = std::getenv("TEKVO_DLL_TRACE");
+  if (value == nullptr || *value == '\0') return false;
+  std::size_t units = 0;
+  convert_utf8_to_utf16(value, [&](char16_t unit) {
+    if (units < kTraceNameRoom) name[units] = unit;
+    ++units;
+  });
+  if (units >= kTraceNameRoom) return false;
+  name[units] = u'\0';
+  return true;
+}
+
+// O_APPEND makes each write land at the file's end as one piece, also from
+// other processes. The older generation is made by a rename, which is atomic;
+// two processes that both find the file past its bound may both rename, and
+// the second then renames the new, short file over the first's generation.
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
+  char path[kTraceNameRoom * 3 + 3];
+  std::size_t bytes = 0;
+  convert_utf16_to_utf8(std::u16string_view(name), [&](char c) { path[bytes++] = c; });
+  path[bytes] = '\0';
+  const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = open(path, flags, 0644);
+  if (fd < 0) return;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return;
+  }
+  if (static_cast<std::uint64_t>(status.st_size) + size > kTraceFileBound) {
+    char older[sizeof path + 2];
+    std::memcpy(older, path, bytes);
+    std::memcpy(older + bytes, ".1", 3);
+    close(fd);
+    if (rename(path, older) != 0) return;
+    fd = open(path, flags, 0644);
+    if (fd < 0) return;
+  }
+  const ssize_t written = write(fd, line, size);
+  static_cast<void>(written);
+  close(fd);
 }
 
 void* allocate_memory(std::size_t size) noexcept { return std::malloc(size); }
@@ -427,7 +547,7 @@ ToolRun run_export_tool(const CallDirectory& directory, const ToolArguments& arg
                         std::uint64_t deadline) noexcept {
   int error = 0;
   const pid_t tool = start_export_tool(directory, arguments, error);
-  if (tool < 0) return {ToolOutcome::not_started, static_cast<std::uint32_t>(error), 0};
+  if (tool < 0) return {ToolOutcome::not_started, windows_error_of(error), 0};
   setpriority(PRIO_PROCESS, static_cast<id_t>(tool), 19);
   int status = 0;
   if (wait_for_tool(tool, deadline, status)) {

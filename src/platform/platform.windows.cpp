@@ -220,6 +220,22 @@ std::size_t exchange_environment_variable(const char16_t* name, const char16_t* 
   return length;
 }
 
+UtcTime utc_time() noexcept {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+// Sleep(0) would give way only to threads of the same priority or higher,
+// and a caller runs at time-critical priority once its tool has started.
+void pause_briefly() noexcept { Sleep(1); }
+
+std::uint32_t current_thread_id() noexcept { return GetCurrentThreadId(); }
+
+std::uint32_t current_process_id() noexcept { return GetCurrentProcessId(); }
+
+std::uint32_t last_system_error() noexcept { return GetLastError(); }
+
 void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void* resize_memory(void* block, std::size_t size) noexcept { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
@@ -307,6 +323,26 @@ void close_call_directory(CallDirectory* directory) noexcept {
   if (directory->start_path != nullptr) release_memory(directory->start_path);
   release_memory(directory->path);
   release_memory(directory);
+}
+
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept {
+  const std::size_t length = length_of(directory.path);
+  std::memcpy(out, directory.path, (length < room ? length : room) * sizeof(wchar_t));
+  return length;
+}
+
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept {
+  const HANDLE opened =
+      CreateFileW(directory.path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(opened);
+  // A tool whose path the shell cannot start, with no short path to start it
+  // by (the volume keeps no 8.3 names), is the directory's length's doing.
+  if (directory.start_path == nullptr && directory.tool_path_length > kLongestStartedPath) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  return 0;
 }
 
 bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept {
@@ -634,17 +670,30 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept {
   return open_disk_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
-Handle open_result_file(const CallDirectory& directory) noexcept {
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept {
   // With delete access the file that was read is deleted through its own
   // handle. It is shared for deletion too, so that a writer that replaces the
   // file while the call reads is not refused. A tool that still holds the file
   // without sharing deletion refuses that access; the file is then read as
   // before, without it.
-  const HANDLE file = open_disk_file(directory.result_path, GENERIC_READ | DELETE, kShareAll);
+  HANDLE file = open_disk_file(directory.result_path, GENERIC_READ | DELETE, kShareAll);
   if (file != INVALID_HANDLE_VALUE) return as_handle(file);
-  const DWORD error = GetLastError();
-  if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return kNoHandle;
-  return as_handle(open_as_result_file(directory.result_path));
+  DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+    file = open_as_result_file(directory.result_path);
+    if (file != INVALID_HANDLE_VALUE) return as_handle(file);
+    error = GetLastError();
+  }
+  // A directory of that name is refused as access denied; it is told as
+  // what it is, not a file on disk.
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(directory.result_path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = ERROR_BAD_FILE_TYPE;
+    }
+  }
+  system_error = error;
+  return kNoHandle;
 }
 
 ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept {
@@ -685,5 +734,93 @@ void delete_and_close_result_file(const CallDirectory& directory, Handle file) n
 }
 
 void delete_result_file(const CallDirectory& directory) noexcept { DeleteFileW(directory.result_path); }
+
+void send_debug_string(const char16_t* text) noexcept { OutputDebugStringW(reinterpret_cast<const wchar_t*>(text)); }
+
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept {
+  const DWORD length = GetEnvironmentVariableW(L"TEKVO_DLL_TRACE", reinterpret_cast<wchar_t*>(name), kTraceNameRoom);
+  return length != 0 && length < kTraceNameRoom;
+}
+
+namespace {
+
+// The trace is opened to append only, shared in every way, so that writers
+// in other processes, a reader and the rename to the older generation all go
+// on beside it, and only if it is a file on disk: a pipe that nobody reads
+// would keep the call waiting.
+HANDLE open_trace_file(const wchar_t* name) {
+  const HANDLE file = CreateFileW(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+std::uint64_t size_of(HANDLE file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) && size.QuadPart >= 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+// kTraceRenameWait bounds how long a call waits for another that is renaming
+// the trace: the rename takes a moment, and a call that waits longer writes
+// no line rather than wait.
+constexpr DWORD kTraceRenameWait = 500;
+
+constexpr wchar_t kTraceLockNameStem[] = L"tekvo_DLL.trace.";
+static_assert(sizeof kTraceLockNameStem <= sizeof kLockNameStem, "the trace's lock name fits its room");
+
+// Renames the trace `name`, `length` units, to "<name>.1", replacing the
+// older generation, if a line of `size` bytes still takes it past its bound. The processes that find
+// it past its bound at once take turns through a named mutex of the trace's
+// name, so that only the first renames, and a later one sees the new file
+// within its bound. Returns false when the trace is still past its bound.
+bool begin_new_generation(const wchar_t* name, std::size_t length, std::size_t size) {
+  std::uint64_t hash = 0;
+  if (!directory_path_hash(name, length, hash)) return false;
+  wchar_t lock_name[kLockNameRoom];
+  write_lock_name(lock_name, L"Local\\", hash, kTraceLockNameStem);
+  const HANDLE lock = CreateMutexExW(nullptr, lock_name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  if (lock == nullptr) return false;
+  bool renewed = false;
+  const DWORD waited = WaitForSingleObject(lock, kTraceRenameWait);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    const HANDLE now = open_trace_file(name);
+    if (now != INVALID_HANDLE_VALUE) {
+      renewed = size_of(now) + size <= kTraceFileBound;
+      CloseHandle(now);
+    }
+    if (!renewed) {
+      wchar_t older[kTraceNameRoom + 2];
+      append(older, name, length);
+      append(older + length, L".1", 3);
+      renewed = MoveFileExW(name, older, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    }
+    ReleaseMutex(lock);
+  }
+  CloseHandle(lock);
+  return renewed;
+}
+
+}  // namespace
+
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
+  const auto* const path = reinterpret_cast<const wchar_t*>(name);
+  HANDLE file = open_trace_file(path);
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (size_of(file) + size > kTraceFileBound) {
+    // A trace that cannot be renamed (a reader holds it without sharing
+    // deletion) stops at its bound.
+    CloseHandle(file);
+    if (!begin_new_generation(path, length_of(path), size)) return;
+    file = open_trace_file(path);
+    if (file == INVALID_HANDLE_VALUE) return;
+  }
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
 
 }  // namespace tekvo::platform
