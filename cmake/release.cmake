@@ -80,8 +80,8 @@ foreach(document IN LISTS TEKVO_PACKAGE_DOCUMENTS)
   list(APPEND tekvo_document_sources ${source})
   list(APPEND tekvo_document_destinations ${destination})
 endforeach()
-# Replaces, in the win64 package's copy of the document tekvo_document, a
-# 32-bit text with its 64-bit one.
+# Replaces, in the win64 package's copy of the document tekvo_document (its
+# path in the package), a 32-bit text with its 64-bit one.
 function(tekvo_win64_text document win32_text win64_text)
   if(document STREQUAL tekvo_document AND TEKVO_ARCHITECTURE STREQUAL "win64")
     string(REPLACE "<version>" "${PROJECT_VERSION}" win32_text "${win32_text}")
@@ -120,7 +120,7 @@ foreach(source destination IN ZIP_LISTS tekvo_document_sources tekvo_document_de
       string(REPLACE "[${named}](${relinked}" "[${linked_in_package}](${relinked}" text "${text}")
     endforeach()
   endforeach()
-  set(tekvo_document ${source})
+  set(tekvo_document ${destination})
   include(${CMAKE_SOURCE_DIR}/docs/package/win64-texts.cmake)
   file(WRITE ${CMAKE_BINARY_DIR}/package/documents/${destination} "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/package/documents/${destination} DESTINATION ./${destination_directory})

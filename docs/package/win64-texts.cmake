@@ -1,7 +1,7 @@
 # The source documents are written for the win32 package. The win64 package's
 # copies say instead what each row's third field says: the 64-bit command or
 # note in place of the 32-bit one (<version> stands for the release's version).
-# A row names the document by its path in the source tree. The release_package
+# A row names the document by its path in the package. The release_package
 # test of the win64 build checks that each 32-bit text is gone from the
 # package and its 64-bit text is there, so that a row whose text was edited in
 # the source document shows.
@@ -31,9 +31,12 @@ tekvo_win64_text(docs/zh-CN/README.md [=[项目的平台目标设为 x86（]=] [
 tekvo_win64_text(docs/zh-CN/README.md [=[`<PlatformTarget>x86</PlatformTarget>`；用 win64 包时为 x64）]=] [=[`<PlatformTarget>x64</PlatformTarget>`；用 win32 包时为 x86）]=])
 tekvo_win64_text(docs/zh-CN/README.md [=[csc -platform:x86 -out:]=] [=[csc -platform:x64 -out:]=])
 tekvo_win64_text(docs/zh-CN/README.md [=[`py -3-32` 运行 32 位解释器]=] [=[`py -3-64` 运行 64 位解释器]=])
+tekvo_win64_text(docs/zh-CN/README.md [=[py -3-32 ..\examples\python\query_example.py]=] [=[py -3-64 ..\examples\python\query_example.py]=])
 tekvo_win64_text(docs/zh-CN/README.md [=[cmake -S examples\cmake -B build-cmake -A Win32]=] [=[cmake -S examples\cmake -B build-cmake -A x64]=])
 tekvo_win64_text(docs/zh-CN/README.md [=[tekvo_DLL.dll, version <version>, 32-bit, as this tekvo_query]=] [=[tekvo_DLL.dll, version <version>, 64-bit, as this tekvo_query]=])
 tekvo_win64_text(docs/zh-CN/README.md [=[（`tekvo_DLL-<version>-win32-debug/`]=] [=[（`tekvo_DLL-<version>-win64-debug/`]=])
+
+tekvo_win64_text(docs/tekvo_query.md [=[tekvo_DLL.dll, version <version>, 32-bit, as this tekvo_query]=] [=[tekvo_DLL.dll, version <version>, 64-bit, as this tekvo_query]=])
 
 tekvo_win64_text(bindings/pascal/TekvoDLL.pas [=[(32-bit: the DLL loads only into a 32-bit process)]=] [=[(64-bit: the DLL loads only into a 64-bit process)]=])
 tekvo_win64_text(examples/csharp/QueryExample.cs [=[// Build it for x86 together with the binding]=] [=[// Build it for x64 together with the binding]=])
