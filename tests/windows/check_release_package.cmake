@@ -112,6 +112,26 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/${PACKAGE}.zip WORKIN
 # The documents in the ZIP link only to what it holds.
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/${PACKAGE} -DSTART=.
   -P ${CMAKE_CURRENT_LIST_DIR}/../docs/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
+# A link's text that names a document by its path names one the package
+# holds, relative to the linking document or to the package's top folder.
+file(GLOB_RECURSE documents RELATIVE ${WORK}/${PACKAGE} ${WORK}/${PACKAGE}/*.md)
+foreach(document IN LISTS documents)
+  file(READ ${WORK}/${PACKAGE}/${document} text)
+  string(REGEX MATCHALL "\\[[^]\n]*\\.md\\]\\(" named "${text}")
+  cmake_path(GET document PARENT_PATH directory)
+  foreach(link IN LISTS named)
+    string(REGEX REPLACE "^\\[(.*)\\]\\($" "\\1" path "${link}")
+    string(REGEX REPLACE "^`|`$" "" path "${path}")
+    if(path MATCHES "[ <]")
+      continue()
+    endif()
+    cmake_path(APPEND directory "${path}" OUTPUT_VARIABLE beside)
+    if(NOT EXISTS ${WORK}/${PACKAGE}/${beside} AND NOT EXISTS ${WORK}/${PACKAGE}/${path})
+      message(FATAL_ERROR "${document} names ${path} in a link's text, which the package does not hold")
+    endif()
+  endforeach()
+endforeach()
+
 # The documents give the commands of the package's bitness: the win32
 # package's hold each 32-bit text of docs/package/win64-texts.cmake, the win64
 # package's hold its 64-bit text in its place.
