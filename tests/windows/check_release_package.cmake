@@ -40,8 +40,8 @@ list(APPEND expected
 list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
 # The hash of every other file, to check what was unpacked.
 list(APPEND expected contents.sha256)
-list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/tekvo_query.md
-  docs/troubleshooting.md)
+list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/support.md
+  docs/tekvo_query.md docs/troubleshooting.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
   bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
   examples/python/query_example.py)
