@@ -5,6 +5,8 @@
 #   signature by CERT, whose digest covers the version resource (a changed
 #   byte there breaks it); the signed tekvo_query and DLL still load and answer
 #   under Wine, and tekvo_query --check reads the DLL's version from it;
+# - signing on a token (SoftHSM, holding the certificate's key) gives the
+#   same bytes as signing with the PKCS#12 file;
 # - each ecosystem's package holds the ZIPs' very DLLs in its own layout and
 #   installs or loads as its tools do it (check_release_packages.py, and the
 #   npm package under Windows Node of each bitness);
@@ -12,6 +14,8 @@
 # WORK keeps what is fetched (Node for Windows, koffi) and the Wine prefix
 # across runs.
 # Usage: check_release.sh SOURCE_DIR OUT CERT WORK
+#   with SOURCE_DATE_EPOCH, TEKVO_SIGN_PKCS12 and TEKVO_SIGN_PASSWORD as the
+#   release was signed.
 set -euo pipefail
 source_dir=$1 out=$2 cert=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,6 +57,24 @@ fi
 grep -q "MISMATCH" "$scratch/verify.txt" ||
   { cat "$scratch/verify.txt"; echo "the changed DLL fails for another reason than its digest" >&2; exit 1; }
 step "a byte changed in the version resource breaks the signature's digest"
+
+# The same key on a token: the DLL signed afresh through its PKCS#11 module
+# must be the DLL signed from the file, byte for byte.
+export SOFTHSM2_CONF=$scratch/softhsm2.conf
+mkdir "$scratch/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\n' "$scratch/tokens" >"$SOFTHSM2_CONF"
+softhsm2-util --init-token --free --label tekvo --pin 1234 --so-pin 5678 >/dev/null
+openssl pkcs12 -in "$TEKVO_SIGN_PKCS12" -nocerts -nodes -passin env:TEKVO_SIGN_PASSWORD |
+  openssl pkcs8 -topk8 -nocrypt -out "$scratch/key.pem"
+softhsm2-util --import "$scratch/key.pem" --token tekvo --label signer --id 01 --pin 1234 >/dev/null
+signed_dll=$scratch/win32/tekvo_DLL-$version-win32/tekvo_DLL.dll
+osslsigncode remove-signature -in "$signed_dll" -out "$scratch/token.dll" >/dev/null
+(unset TEKVO_SIGN_PKCS12
+  TEKVO_SIGN_PKCS11_MODULE=/usr/lib/softhsm/libsofthsm2.so TEKVO_SIGN_PKCS11_KEY="pkcs11:token=tekvo;object=signer;type=private" \
+    TEKVO_SIGN_CERTS=$cert TEKVO_SIGN_PASSWORD=1234 bash "$source_dir/scripts/sign.sh" "$scratch/token.dll")
+cmp "$scratch/token.dll" "$signed_dll" ||
+  { echo "the DLL signed on a token differs from the one signed with the PKCS#12 file" >&2; exit 1; }
+step "signed on a PKCS#11 token with the same key, the DLL is the same bytes"
 
 python3 "$here/check_release_packages.py" packages "$source_dir" "$out" "$version" "$scratch/packages"
 
