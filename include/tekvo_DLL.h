@@ -154,7 +154,8 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
 
 /* Sets the longest a call waits, in milliseconds, for the whole process, for
  * the calls that begin after it; returns the limit that was in force. 0 means
- * no limit, which is the default: a host that never calls it sees no change.
+ * no limit, which is the default: a host that never calls it, and whose
+ * environment holds no TEKVO_DLL_WAIT_LIMIT, sees no change.
  * With a limit, a call keeps one deadline, that long after it began, for
  * its three waits together: for its turn in its working directory, for the
  * tool to end, and for the reading of the result file. The limit does not
@@ -183,8 +184,23 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
  *   - When the result file is still being read as the limit passes (a huge
  *     file), the call reads no further, deletes it, and returns
  *     {"code": "-4"} with its notice.
- * It is safe to call from any thread at any time. It is exported at ordinal
- * 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is ordinal 22. */
+ * The limit lives in the process's environment, as the variable
+ * TEKVO_DLL_WAIT_LIMIT in decimal milliseconds: this function writes it
+ * (SetEnvironmentVariableW; a C runtime's copy of the environment, as getenv
+ * reads it, is not updated), and each call reads it as it begins. So the
+ * limit outlives an unload of the DLL (a host that loads the DLL for each call
+ * keeps it), holds for every copy of the DLL in the process, and a host
+ * started with the variable set (by a support engineer, say) has that limit
+ * before it sets one; a host that sets the variable itself sets the limit of
+ * its next calls. The value is decimal digits, blanks and tabs around them
+ * allowed, from 0 to 4294967295; any other value (empty, a sign, a unit, a
+ * fraction, hexadecimal, a larger number) means no limit, and this function
+ * then returns 0 for it. The processes the host starts after a set inherit the
+ * variable, and with it the limit, the export tool among them.
+ * It is safe to call from any thread at any time; sets made at once follow one
+ * another, each returning the limit that the one before it set. It is
+ * exported at ordinal 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is
+ * ordinal 22. */
 TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds);
 TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds);
 

@@ -9,6 +9,7 @@
 
 #include "query_operations.h"
 #include "run_query.h"
+#include "wait_limit.h"
 
 namespace {
 

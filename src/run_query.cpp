@@ -1,10 +1,9 @@
 #include "run_query.h"
 
-#include <atomic>
-
 #include "collect_result.h"
 #include "compose_tool_parameters.h"
 #include "platform/platform.h"
+#include "wait_limit.h"
 #include "wide_text.h"
 
 namespace tekvo {
@@ -14,10 +13,6 @@ namespace {
 // path and the parameters: the two quotes around the path, the blank after it
 // and the NUL.
 constexpr std::size_t kCommandLineFrame = 2 + 1 + 1;
-
-// wait_limit holds the wait limit of the whole process in milliseconds, 0 for
-// none. It is atomic because any thread may set it while others call.
-std::atomic<unsigned long> wait_limit{0};
 
 // ToolRun is how the tool's run ended: by itself (or it never started), ended
 // by the call at the deadline and gone, or ended and still not gone within
@@ -59,10 +54,8 @@ CollectedResult timed_out() { return {make_answer_block(kStatusTimedOut), kNotic
 
 }  // namespace
 
-unsigned long set_wait_limit(unsigned long milliseconds) noexcept { return wait_limit.exchange(milliseconds); }
-
 char* run_query(std::string_view operation_word, const char* const* arguments, std::size_t count) noexcept {
-  const unsigned long limit = wait_limit.load();
+  const unsigned long limit = wait_limit();
   const std::uint64_t deadline = limit == 0 ? platform::kNoDeadline : platform::clock_milliseconds() + limit;
   platform::CallDirectory* const directory = platform::open_call_directory();
   if (directory == nullptr) return answered(collect_result(nullptr));

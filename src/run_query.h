@@ -14,12 +14,6 @@ namespace tekvo {
 // quotes, a blank, the parameters and the NUL.
 inline constexpr std::size_t kCommandLineLimit = 32767;
 
-// Sets the longest a call that begins after it waits, for its directory's
-// lock and for its tool together, in milliseconds (0: without a limit, as
-// when it was never set), for the whole process; returns the limit that was
-// in force.
-unsigned long set_wait_limit(unsigned long milliseconds) noexcept;
-
 // run_query is the body of every export: the call works in the current
 // directory as it finds it, holds that directory's lock, composes the
 // parameters, runs the tool and collects its answer. Parameters that would make

@@ -169,6 +169,33 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 std::uint64_t clock_milliseconds() noexcept { return GetTickCount64(); }
 
+namespace {
+
+// environment_lock orders the exchanges of the environment among the threads
+// of the process. It needs no set-up and holds nothing at an unload, which no
+// thread may make while it is inside the library.
+SRWLOCK environment_lock = SRWLOCK_INIT;
+
+}  // namespace
+
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept {
+  const DWORD request = room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room);
+  // GetEnvironmentVariableW answers the room it needs when the value does
+  // not fit, and 0 when the variable is not set or is empty.
+  const DWORD length =
+      GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<wchar_t*>(value), request);
+  return length < request ? length : room;
+}
+
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept {
+  AcquireSRWLockExclusive(&environment_lock);
+  const std::size_t length = read_environment_variable(name, previous, room);
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<const wchar_t*>(value));
+  ReleaseSRWLockExclusive(&environment_lock);
+  return length;
+}
+
 void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void* resize_memory(void* block, std::size_t size) noexcept { return HeapReAlloc(GetProcessHeap(), 0, block, size); }

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --check ------------------------------------------------------------------
 
-const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices"};
+const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices", "limit"};
 
 // Returns the mark --check gave each point, in the order of its lines.
 std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
@@ -307,6 +307,7 @@ struct SetupCase {
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
   RunIn run_in = RunIn::fresh_directory;
   std::optional<LinkKind> data_link = std::nullopt;  // data\ is such a link to shared\ beside it
+  std::optional<std::wstring> limit_variable = std::nullopt;  // TEKVO_DLL_WAIT_LIMIT of the run, if set
 };
 
 // A RunFolder is a folder made for one run and removed at its end with what it
@@ -362,6 +363,7 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
                                                               : directory.path();
   const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
   const std::set<std::wstring> before = tree_of(run_in, !in_windows);
+  const LimitVariable limit_variable(c.limit_variable);
   const HostRun run = run_query_host(directory, L"--check", c.output_to, host, run_in);
 
   std::vector<std::pair<std::string, std::string>> expected;
@@ -396,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt: the DLL's notices are written into it" +
                        kGuiHostsNotices,
+                   "ok       limit      TEKVO_DLL_WAIT_LIMIT is not set: a call waits without a limit unless its "
+                   "host sets one",
                    "no problem found"}},
         SetupCase{"no_tool",
                   [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
@@ -592,7 +596,59 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {"tekvo_exp_cmd.exe, a " + bitness() +
-                   " Windows program of more than 64 MiB, read no further than its headers"}}),
+                   " Windows program of more than 64 MiB, read no further than its headers"}},
+        // A host started with TEKVO_DLL_WAIT_LIMIT has its limit, read as a
+        // call reads it; a value that is not one gives no limit, which the
+        // one who set it did not mean.
+        SetupCase{"wait_limit_from_the_environment",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       limit      TEKVO_DLL_WAIT_LIMIT is \" 30000\t\": a call gives up after 30000 ms unless "
+                   "its host sets another limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L" 30000\t"},
+        SetupCase{"wait_limit_of_0_from_the_environment",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       limit      TEKVO_DLL_WAIT_LIMIT is \"0\", no limit: a call waits without a limit unless "
+                   "its host sets one"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"0"},
+        SetupCase{"wait_limit_in_seconds_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"problem  limit      TEKVO_DLL_WAIT_LIMIT is \"30s\", which is not a limit: a call waits without a "
+                   "limit unless its host sets one. Set it to whole milliseconds, digits only (30000 for 30 s), or "
+                   "remove it"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"30s"},
+        SetupCase{"wait_limit_past_32_bits_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"TEKVO_DLL_WAIT_LIMIT is \"4294967296\", which is not a limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"4294967296"},
+        SetupCase{"wait_limit_too_long_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"TEKVO_DLL_WAIT_LIMIT holds 64 characters or more, which is not a limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  std::wstring(64, L'0') + L"30000"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Returns a case for each way of the damage table, made from a real program
