@@ -85,10 +85,11 @@
  *
  * Loading: when it is loaded the DLL keeps a duplicate of the standard output
  * handle for the notices, and closes it when it is unloaded; it keeps nothing
- * between calls, so a host may load and unload it as often as it likes, but
- * never while another of its threads is inside a call (the code that call
- * runs would be unmapped). It needs Windows 7 or later, and no runtime besides
- * KERNEL32, SHELL32 and msvcrt.
+ * between calls (the wait limit lives in the process's environment, not in
+ * the DLL: see tekvo_set_wait_limit), so a host may load and unload it as
+ * often as it likes, but never while another of its threads is inside a call
+ * (the code that call runs would be unmapped). It needs Windows 7 or later,
+ * and no runtime besides KERNEL32, SHELL32 and msvcrt.
  *
  * docs/failure-behaviour.md tells what each fault gives (the tool missing or
  * failing, the result file missing, empty, locked or odd, no memory, no
@@ -306,7 +307,9 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * argument's or an answer's contents. The variable is read at every call, from
  * the process's environment (SetEnvironmentVariableW turns it on and off). At
  * 16 MiB the file becomes "<name>.1", replacing an older one, and a new file
- * is begun. A trace that cannot be written changes no answer.
+ * is begun (where it cannot be renamed, as while a reader holds it without
+ * sharing deletion, the trace stops there). A trace that cannot be written
+ * changes no answer and holds up no call.
  * It is exported at ordinal 23; its stdcall twin, tekvo_last_cause_stdcall, is
  * ordinal 24. */
 TEKVO_API char* TEKVO_CALL tekvo_last_cause(void);

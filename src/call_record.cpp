@@ -168,7 +168,6 @@ void LineWriter::text(std::string_view text) noexcept {
   // One byte of the room stays for the NUL.
   const std::size_t fits = room_ - 1 - size_;
   const std::size_t count = text.size() <= fits ? text.size() : fits;
-  if (count < text.size()) overflowed_ = true;
   std::memcpy(buffer_ + size_, text.data(), count);
   size_ += count;
   buffer_[size_] = '\0';

@@ -115,8 +115,9 @@ void recall_call(std::uint32_t thread, CallRecord& record) noexcept;
 // unit of the directory may take six bytes (\uXXXX).
 inline constexpr std::size_t kCauseLineRoom = kRecordedDirectoryUnits * 6 + 256;
 
-// A LineWriter writes JSON into a buffer its caller owns, as ASCII; what does
-// not fit is cut off, and the writer then reports that it overflowed.
+// A LineWriter writes JSON into a buffer its caller owns, as ASCII, always
+// NUL-terminated; what does not fit is cut off (the rooms below fit every
+// line).
 class LineWriter {
  public:
   LineWriter(char* buffer, std::size_t room) noexcept : buffer_(buffer), room_(room) {}
@@ -127,13 +128,11 @@ class LineWriter {
   void string(std::u16string_view units) noexcept;
   void quoted(std::string_view ascii) noexcept;
   std::size_t size() const noexcept { return size_; }
-  bool overflowed() const noexcept { return overflowed_; }
 
  private:
   char* buffer_;
   std::size_t room_;
   std::size_t size_ = 0;
-  bool overflowed_ = false;
 };
 
 // Writes the record's fields without the braces around them:

@@ -58,6 +58,10 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   AcquireSRWLockExclusive(&lock);
   if (GetEnvironmentVariableW(path, wide, MAX_PATH) > 0) SetEnvironmentVariableW(path, wide);
   ReleaseSRWLockExclusive(&lock);
+  MoveFileExW(path, wide, MOVEFILE_REPLACE_EXISTING);
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) GetSystemTime(NULL);
+  count += GetCurrentProcessId() + GetCurrentThreadId();
+  OutputDebugStringW(wide);
   Sleep(count);
   CloseHandle(job);
   CloseHandle(mutex);

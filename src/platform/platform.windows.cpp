@@ -193,22 +193,6 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 std::uint64_t clock_milliseconds() noexcept { return GetTickCount64(); }
 
-UtcTime utc_time() noexcept {
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
-}
-
-// Sleep(0) would give way only to threads of the same priority or higher,
-// and a caller runs at time-critical priority once its tool has started.
-void pause_briefly() noexcept { Sleep(1); }
-
-std::uint32_t current_thread_id() noexcept { return GetCurrentThreadId(); }
-
-std::uint32_t current_process_id() noexcept { return GetCurrentProcessId(); }
-
-std::uint32_t last_system_error() noexcept { return GetLastError(); }
-
 namespace {
 
 // environment_lock orders the exchanges of the environment among the threads
@@ -235,6 +219,22 @@ std::size_t exchange_environment_variable(const char16_t* name, const char16_t* 
   ReleaseSRWLockExclusive(&environment_lock);
   return length;
 }
+
+UtcTime utc_time() noexcept {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+// Sleep(0) would give way only to threads of the same priority or higher,
+// and a caller runs at time-critical priority once its tool has started.
+void pause_briefly() noexcept { Sleep(1); }
+
+std::uint32_t current_thread_id() noexcept { return GetCurrentThreadId(); }
+
+std::uint32_t current_process_id() noexcept { return GetCurrentProcessId(); }
+
+std::uint32_t last_system_error() noexcept { return GetLastError(); }
 
 void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 

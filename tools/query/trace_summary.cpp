@@ -122,6 +122,7 @@ std::string summarise_trace(std::istream& lines) {
     out << row;
   }
   std::vector<const Call*> slowest;
+  slowest.reserve(calls.size());
   for (const Call& call : calls) slowest.push_back(&call);
   const std::size_t shown = std::min(slowest.size(), kSlowestShown);
   std::partial_sort(slowest.begin(), slowest.begin() + static_cast<std::ptrdiff_t>(shown), slowest.end(),
