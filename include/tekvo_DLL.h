@@ -276,7 +276,10 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * reuses an ended thread's id, so a new thread may see an ended thread's
  * record before its own first call. A call that failed also sends its notice
  * and this line as a debug string (OutputDebugStringW), which a debugger's
- * output window or DebugView shows. The causes, each with its status:
+ * output window or DebugView shows. A -2 call whose tool did not start gives
+ * the start's cause; tool_missing and result_missing become
+ * directory_unreadable when the working directory no longer opens. The
+ * causes, each with its status:
  * TEKVO_CAUSES_BEGIN
  *   none                   none: no call on this thread yet
  *   answer                 answer: the tool's answer line (also a status text the tool wrote)
@@ -284,14 +287,14 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  *   tool_blocked           -2: the tool was refused: access denied, security software, a policy (5, 225, 226, 1260, 4551)
  *   tool_not_runnable      -2: the tool is not a program this Windows runs: damaged, the wrong bitness or machine (193, 216, 11, 191, 192, 1392)
  *   tool_needs_elevation   -2: the tool's manifest asks for administrator rights (740; 1223 when declined)
- *   tool_not_started       -2: the tool did not start for another reason (system_error tells which)
+ *   tool_not_started       -2: the tool did not start for another reason (system_error tells which; 8: no memory)
  *   command_line_too_long  -2: the tool's command line would pass 32,767 characters: nothing was started
- *   directory_unreadable   -2: the working directory cannot be read or no longer exists
+ *   directory_unreadable   -2: the working directory cannot be read or no longer exists (267 at the start)
  *   directory_too_long     -2: the working directory's path is too long to start the tool in (206)
  *   result_missing         -2: the tool ended but data\temp.log is not there (2, or 3 without data\)
- *   result_not_a_file      -2: data\temp.log is a directory, a pipe or a device (222)
+ *   result_not_a_file      -2: data\temp.log is a directory, a pipe or a device (222, 231)
  *   result_held            -2: data\temp.log is held open by a program that shares nothing (32, 33)
- *   result_unreadable      -2: data\temp.log exists but cannot be opened (5: its security)
+ *   result_unreadable      -2: data\temp.log exists but cannot be opened (5: its security; or another error)
  *   result_empty           -3: data\temp.log holds no answer line
  *   read_failed            -3: reading data\temp.log failed (system_error tells why)
  *   out_of_memory          -3: no memory for the answer line

@@ -126,10 +126,16 @@ def check_output(language, name, output, root, answer):
     lines = [line for line in output.replace("\r", "").split("\n") if line]
     expected_calls = {"try-call": 1, "run-examples": 3}.get(name)
     if expected_calls is not None:
-        # tekvo_query prints one line a call; the C example calls the export
-        # and its stdcall twin, the C++ one calls once.
-        if len(lines) != expected_calls or not all(re.match(answer, line + "\n") for line in lines):
+        # tekvo_query prints one line a call, and the call's cause on standard
+        # error; the C example calls the export and its stdcall twin, the C++
+        # one calls once.
+        causes = [line for line in lines if line.startswith('{"status": ')]
+        answers = [line for line in lines if not line.startswith('{"status": ')]
+        expected_causes = 1 if name == "try-call" else 0
+        if len(answers) != expected_calls or not all(re.match(answer, line + "\n") for line in answers):
             fail(f"the {language} block {name} prints {lines}, not {expected_calls} answer lines")
+        if len(causes) != expected_causes or not all('"cause": "answer"' in line for line in causes):
+            fail(f"the {language} block {name} prints {causes}, not {expected_causes} cause line of an answer")
     elif name == "check-setup":
         if not lines or any(line.startswith("problem") for line in lines) or not any(line.startswith("ok") for line in lines):
             fail(f"tekvo_query --check in try finds problems:\n{output}")
