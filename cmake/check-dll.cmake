@@ -15,6 +15,9 @@ set(library_imports
   KERNEL32.dll:AssignProcessToJobObject KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateJobObjectW
   KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
+  KERNEL32.dll:GetCurrentProcessId KERNEL32.dll:GetCurrentThreadId KERNEL32.dll:GetEnvironmentVariableW
+  KERNEL32.dll:GetFileAttributesW KERNEL32.dll:GetSystemTime KERNEL32.dll:MoveFileExW KERNEL32.dll:OutputDebugStringW
+  KERNEL32.dll:GetExitCodeProcess
   KERNEL32.dll:GetFileInformationByHandle KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType
   KERNEL32.dll:GetFinalPathNameByHandleW KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError
   KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetShortPathNameW KERNEL32.dll:GetStdHandle KERNEL32.dll:GetTickCount64

@@ -178,6 +178,65 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
 TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds);
 TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds);
 
+/* Returns why the calling thread's last call answered as it did, as one line
+ * of JSON in ASCII (anything else written as \uXXXX of its UTF-16), in a new
+ * NUL-terminated block that belongs to the caller, released like an answer
+ * with HeapFree(GetProcessHeap(), 0, p); never null. For example:
+ *     {"status": "-2", "cause": "tool_missing", "system_error": 2,
+ *      "directory": "C:\\ERP\\bin", "elapsed_ms": 3}
+ * (on one line). "status" is "answer", "-2", "-3" or "-4", as the call
+ * returned; "cause" is one word of the list below; "system_error" is the
+ * Windows error of the system call that failed, where one did (of
+ * ShellExecuteExW for the tool, of CreateFileW for data\temp.log);
+ * "tool_exit_code" is the tool's exit code where it ended by itself;
+ * "directory" is the call's working directory (its first 1,024 characters
+ * and "..." when it is longer); "elapsed_ms" is the time of the whole call.
+ * Before any call on the thread it returns
+ *     {"status": "none", "cause": "none"}
+ * Each thread sees its own last call. The records of 64 threads are kept, in
+ * the DLL's own memory (no TLS slot, no handle, nothing after an unload): a
+ * host that calls from more threads may find a thread's record given way to
+ * another's, and that thread then sees "none" until its next call; Windows
+ * reuses an ended thread's id, so a new thread may see an ended thread's
+ * record before its own first call. A call that failed also sends its notice
+ * and this line as a debug string (OutputDebugStringW), which a debugger's
+ * output window or DebugView shows. The causes:
+ * TEKVO_CAUSES_BEGIN
+ *   none                   no call on this thread yet
+ *   answer                 the tool's answer line (also a status text the tool wrote)
+ *   tool_missing           -2: no tekvo_exp_cmd.exe in the working directory (system_error 2 or 3)
+ *   tool_blocked           -2: the tool was refused: access denied, security software, a policy (5, 225, 226, 1260, 4551)
+ *   tool_not_runnable      -2: the tool is not a program this Windows runs: damaged, the wrong bitness or machine (193, 216, 11, 191, 192, 1392)
+ *   tool_needs_elevation   -2: the tool's manifest asks for administrator rights (740; 1223 when declined)
+ *   tool_not_started       -2: the tool did not start for another reason (system_error tells which)
+ *   command_line_too_long  -2: the tool's command line would pass 32,767 characters: nothing was started
+ *   directory_unreadable   -2: the working directory cannot be read or no longer exists
+ *   directory_too_long     -2: the working directory's path is too long to start the tool in (206)
+ *   result_missing         -2: the tool ended but data\temp.log is not there (2, or 3 without data\)
+ *   result_not_a_file      -2: data\temp.log is a directory, a pipe or a device (222)
+ *   result_held            -2: data\temp.log is held open by a program that shares nothing (32, 33)
+ *   result_unreadable      -2: data\temp.log exists but cannot be opened (5: its security)
+ *   result_empty           -3: data\temp.log holds no answer line
+ *   read_failed            -3: reading data\temp.log failed (system_error tells why)
+ *   out_of_memory          -3: no memory for the answer line
+ *   turn_wait_limit        -4: the wait limit passed before the call's turn in its directory
+ *   tool_wait_limit        -4: the wait limit passed while the tool ran: the tool was ended
+ *   read_wait_limit        -4: the wait limit passed while data\temp.log was read
+ * TEKVO_CAUSES_END
+ * Trace: when the environment variable TEKVO_DLL_TRACE names a file (a full
+ * path is best), every call appends one line of JSON to it: this record with
+ * the time (UTC), the process and thread ids, the DLL's version and bitness,
+ * the operation, the byte length of each argument and of the answer, and the
+ * milliseconds spent waiting for the turn and for the tool; never an
+ * argument's or an answer's contents. The variable is read at every call, from
+ * the process's environment (SetEnvironmentVariableW turns it on and off). At
+ * 16 MiB the file becomes "<name>.1", replacing an older one, and a new file
+ * is begun. A trace that cannot be written changes no answer.
+ * It is exported at ordinal 23; its stdcall twin, tekvo_last_cause_stdcall, is
+ * ordinal 24. */
+TEKVO_API char* TEKVO_CALL tekvo_last_cause(void);
+TEKVO_API char* TEKVO_STDCALL tekvo_last_cause_stdcall(void);
+
 #ifdef __cplusplus
 }
 #endif

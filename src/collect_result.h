@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "answer_line.h"
+#include "call_record.h"
 #include "platform/platform.h"
 
 namespace tekvo {
@@ -51,6 +52,8 @@ char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr,
 struct CollectedResult {
   char* answer;
   std::string_view notice;
+  // What decided the answer, for the record of the call.
+  CauseFinding finding;
 };
 
 // Reads the answer from the directory's data\temp.log until `deadline` at the

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 
+#include "call_record.h"
+#include "collect_result.h"
+#include "platform/platform.h"
 #include "query_operations.h"
 #include "run_query.h"
 
@@ -50,7 +53,7 @@ struct Signature<ResultType(Parameters...)> {
   extern "C" TEKVO_API char* TEKVO_CALL name(TEKVO_PARAMETERS_##count) { /* NOLINT(bugprone-macro-parentheses) */ \
     const char* const arguments[] = {TEKVO_ARGUMENTS_##count};                                                     \
     static_assert(sizeof arguments / sizeof *arguments <= tekvo::kMaxArgumentCount);                               \
-    return tekvo::run_query(#name, arguments, count);                                                              \
+    return tekvo::run_query({#name, count, arguments, nullptr});                                                   \
   }
 
 #define TEKVO_EXPECT_ARGUMENT_COUNT(name, count) \
@@ -85,4 +88,12 @@ TEKVO_EXPORTS(TEKVO_DEFINE_QUERY, TEKVO_CHECK_FUNCTION, TEKVO_DEFINE_TWIN)
 
 extern "C" TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds) {
   return tekvo::set_wait_limit(milliseconds);
+}
+
+extern "C" TEKVO_API char* TEKVO_CALL tekvo_last_cause(void) {
+  tekvo::CallRecord record;
+  tekvo::recall_call(tekvo::platform::current_thread_id(), record);
+  char line[tekvo::kCauseLineRoom];
+  const std::size_t size = tekvo::write_cause_line(record, line);
+  return tekvo::make_answer_block({line, size});
 }

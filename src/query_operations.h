@@ -37,7 +37,9 @@
   STDCALL_TWIN(14, get_fplyxx_ukey_stdcall, 3, get_fplyxx_ukey)                \
   STDCALL_TWIN(12, get_fpjcxx_ukey_stdcall, 3, get_fpjcxx_ukey)                \
   FUNCTION(21, tekvo_set_wait_limit, 1)                                        \
-  STDCALL_TWIN(22, tekvo_set_wait_limit_stdcall, 1, tekvo_set_wait_limit)
+  STDCALL_TWIN(22, tekvo_set_wait_limit_stdcall, 1, tekvo_set_wait_limit)        \
+  FUNCTION(23, tekvo_last_cause, 0)                                            \
+  STDCALL_TWIN(24, tekvo_last_cause_stdcall, 0, tekvo_last_cause)
 
 // Stands for the rows an expansion of the table leaves out.
 #define TEKVO_NO_ROW(...)

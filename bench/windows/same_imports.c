@@ -51,6 +51,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   AssignProcessToJobObject(job, start.hProcess);
   TerminateJobObject(job, 1);
+  GetExitCodeProcess(start.hProcess, &count);
   QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, NULL);
   GetShortPathNameW(path, wide, MAX_PATH);
   Sleep(count);

@@ -398,15 +398,10 @@ Verdict one_call_speed(int calls, bool& all_right, std::vector<double>& library_
 std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<double>& calls, bool& all_right) {
   std::vector<Verdict> verdicts;
   for (const RefusalCase& c : refusal_cases(smoke)) {
-    const char* const arguments[] = {c.argument.c_str()};
     Timings timings;
     const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
         {&timings.subject,
-         [&] {
-           WideText parameters;
-           const bool refused = !compose_tool_parameters("get_nsrjbxx_ukey", arguments, 1, kParametersRoom, parameters);
-           all_right = all_right && refused;
-         }},
+         [&] { all_right = refuses(c.argument, platform::kThreadAnsiCodePage) && all_right; }},
         // The pass runs over the argument as a host hands it over, to its NUL.
         {&timings.baseline,
          [&] { sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, c.argument.c_str(), -1, nullptr, 0)); }}};
@@ -415,15 +410,16 @@ std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<d
     }
     verdicts.push_back(refusal_verdict(c.name, timings));
   }
-  const std::vector<std::string> longest = longest_fitting_arguments();
+  const CodePage& code_page = platform::kThreadAnsiCodePage;
+  const std::vector<std::string> longest = longest_fitting_arguments(code_page);
   std::size_t units = 0;
-  all_right = all_right && composes(longest, kParametersRoom, units);
+  all_right = all_right && composes(longest, kParametersRoom, code_page, units);
   std::vector<double> composing;
   std::vector<double> conversion;
   std::vector<char16_t> room(kCommandLineLimit + 1);
   const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
-      {&composing, [&] { sink = composes(longest, kParametersRoom, units) ? 1 : 0; }},
-      {&conversion, [&] { sink = convert_arguments(longest, room); }}};
+      {&composing, [&] { sink = composes(longest, kParametersRoom, code_page, units) ? 1 : 0; }},
+      {&conversion, [&] { sink = convert_arguments(longest, code_page, room); }}};
   for (int r = 0; r < runs; ++r) {
     for (const auto& [runs_of, work] : in_turn(r, order)) runs_of->push_back(seconds(work, 200));
   }

@@ -12,7 +12,7 @@
 
 #include "compose_cases.h"
 #include "fuzz_inputs.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "compose_cases.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace tekvo {
 namespace {
@@ -58,7 +58,8 @@ TEST(CompositionLimit, AnArgumentThatCanNeverFitIsRefusedBeforeAnythingIsAllocat
   for (const std::string* argument : {&too_many_units, &too_many_bytes}) {
     const char* const arguments[] = {"first", argument->c_str()};
     WideText parameters;
-    EXPECT_FALSE(compose_tool_parameters("op", arguments, 2, 50, parameters));
+    EXPECT_EQ(compose_tool_parameters({"op", 2, arguments, nullptr}, 50, test::kUtf8CodePage, parameters),
+              Composition::too_long);
     EXPECT_EQ(parameters.data(), nullptr) << argument->size() << " bytes: room was taken for them";
   }
 }
@@ -75,7 +76,8 @@ TEST(CompositionLimit, AnArgumentPastTheBytesThatCouldFitIsNotReadFurther) {
   // quarter of the page is passed once the page is read.
   const char* const arguments[] = {static_cast<const char*>(pages)};
   WideText parameters;
-  EXPECT_FALSE(compose_tool_parameters("op", arguments, 1, page / 4 - 8, parameters));
+  EXPECT_EQ(compose_tool_parameters({"op", 1, arguments, nullptr}, page / 4 - 8, test::kUtf8CodePage, parameters),
+            Composition::too_long);
   munmap(pages, 2 * page);
 }
 

@@ -52,23 +52,19 @@ TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
   std::free(answer);
 }
 
-// Windows starts a command line of at most 32,767 UTF-16 units: the tool's
-// full path in quotes, a blank, the parameters and the NUL. The native layer
-// holds calls to the same limit.
-TEST(RunQuery, AnArgumentJustWithinTheCommandLineLimitArrivesAndOneUnitMoreStartsNothing) {
+// The POSIX layer hands the arguments to the tool as its argv, as they are:
+// an argument longer than any Windows command line arrives whole, and the
+// command line's limit is the Windows layer's alone.
+TEST(RunQuery, TheArgumentsReachTheToolAsTheyAreWithoutACommandLineLimit) {
   TestDirectory directory;
   install_stand_in(directory);
-  const std::size_t tool_path = (directory.path() / "tekvo_exp_cmd").string().size();
-  const std::string longest(32767 - (2 + tool_path + 1) - std::string("get_nsrjbxx_ukey ").size() - 1, 'a');
+  const std::string longer_than_a_command_line(40000, 'a');
   StandardOutputCapture output;
-  char* answer = get_nsrjbxx_ukey(longest.c_str());
-  EXPECT_EQ(std::string(answer), R"({"operation": "get_nsrjbxx_ukey", "arguments": [")" + longest + R"("]})");
+  char* answer = get_nsrjbxx_ukey(longer_than_a_command_line.c_str());
+  EXPECT_EQ(std::string(answer),
+            R"({"operation": "get_nsrjbxx_ukey", "arguments": [")" + longer_than_a_command_line + R"("]})");
   std::free(answer);
-  const std::string one_more = longest + "a";
-  answer = get_nsrjbxx_ukey(one_more.c_str());
-  EXPECT_STREQ(answer, kCannotOpen.c_str());
-  std::free(answer);
-  EXPECT_EQ(output.finish(), kOpenFailedNotice);
+  EXPECT_EQ(output.finish(), "");
   EXPECT_FALSE(directory.result_file_exists());
 }
 

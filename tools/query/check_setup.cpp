@@ -26,6 +26,8 @@ namespace tekvo::query {
 namespace {
 
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
+// The tool's file name, as the DLL joins it to the directory.
+constexpr const wchar_t* kToolFile = kToolPath + 2;
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
 
@@ -248,15 +250,15 @@ Finding check_tool(const Setup& setup) {
   // The DLL starts the tool by the path that tool_start_directory gives, and
   // the shell starts no program by a longer one than kLongestStartedPath.
   std::size_t start_length = 0;
-  wchar_t* const start_directory = platform::tool_start_directory(directory.c_str(), directory.size(), start_length);
+  wchar_t* const start_directory = platform::tool_start_directory(directory.c_str(), directory.size(), std::wcslen(kToolFile), start_length);
   if (start_directory != nullptr) {
-    const std::wstring started = std::wstring(start_directory, start_length) + L"\\" + platform::kToolName;
+    const std::wstring started = std::wstring(start_directory, start_length) + L"\\" + kToolFile;
     platform::release_memory(start_directory);
     return ok(path + L", a " + bitness + L" Windows program, started by the short path " + started +
               L", since its own path is too long for the shell");
   }
   if (path.size() > platform::kLongestStartedPath) {
-    const std::size_t longest_directory = platform::kLongestStartedPath - 1 - std::wcslen(platform::kToolName);
+    const std::size_t longest_directory = platform::kLongestStartedPath - 1 - std::wcslen(kToolFile);
     return problem(path + L" is " + std::to_wstring(path.size()) + L" characters long, and the shell starts no " +
                    L"program by a path of " + std::to_wstring(MAX_PATH) + L" or more; this directory has no " +
                    L"short (8.3) path that would fit: every call answers " + cannot_open() + L". Let the host " +
