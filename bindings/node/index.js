@@ -171,12 +171,12 @@ function takeBlock(block) {
   }
 }
 
-// Returns koffi's function for `declaration`, or null where the DLL does not
-// export it (tekvo_DLL.dll 1.2.0 has neither the Unicode entry points nor
+// Returns the function that `declare` declares, or null where the DLL does
+// not export it (tekvo_DLL.dll 1.2.0 has neither the Unicode entry points nor
 // tekvo_last_cause).
-function optionalFunction(library, declaration) {
+function optionalFunction(declare) {
   try {
-    return library.func(declaration);
+    return declare();
   } catch {
     return null;
   }
@@ -192,13 +192,13 @@ function bindLibrary(file) {
     const parameters = (type) => Array.from({ length: count }, (_, index) => `${type} a${index + 1}`).join(', ');
     queries.set(name, {
       narrow: library.func(`void *__cdecl ${name}(${parameters('const char *')})`),
-      wide: optionalFunction(library, `void *__cdecl ${name}_w(${parameters('const char16_t *')})`),
+      wide: optionalFunction(() => library.func(`void *__cdecl ${name}_w(${parameters('const char16_t *')})`)),
     });
   }
   return {
     queries,
     hasWide: [...queries.values()].every((query) => query.wide !== null),
-    lastCause: optionalFunction(library, 'void *__cdecl tekvo_last_cause()'),
+    lastCause: optionalFunction(() => library.func('void * __cdecl tekvo_last_cause()')),
     setWaitLimit: library.func('uint32_t __cdecl tekvo_set_wait_limit(uint32_t milliseconds)'),
   };
 }
