@@ -210,8 +210,8 @@ function takesWide(bound, values) {
 }
 
 // Makes the call on this thread, its arguments checked already, and returns
-// the answer's bytes, and the text of the call's cause where
-// `withCause` and the DLL has one.
+// the answer's bytes and, where `withCause` is set and the DLL has
+// tekvo_last_cause, the record of the call's cause.
 function callOnThisThread(bound, name, values, withCause) {
   const query = bound.queries.get(name);
   const wide = takesWide(bound, values);
