@@ -107,6 +107,8 @@
 #  endif
 #  define TEKVO_CALL __cdecl
 #  define TEKVO_STDCALL __stdcall
+/*   wchar_t, for the _w family, in C as well. */
+#  include <stddef.h>
 #else
 #  define TEKVO_API
 #  define TEKVO_CALL
@@ -145,6 +147,52 @@ TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_stdcall(const char* a1, const char* a2
 TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
 TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_stdcall(const char* a1, const char* a2, const char* a3, const char* a4);
 TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const char* a2, const char* a3);
+
+#if defined(_WIN32)
+/* The same ten with UTF-16 arguments (wchar_t, as the W functions of Windows
+ * take them), for hosts whose strings are UTF-16: C# and Java strings, VB and
+ * VBA strings (StrPtr), Node, Python's str, the wide strings of C and C++.
+ * Each hands the tool the same operation word as the export of its name
+ * without "_w" (the tool cannot tell the two calls apart) and answers as it
+ * does, in every respect: the answer's bytes are the tool's, with no
+ * conversion. The arguments reach the tool as they are, with no code page in
+ * between, so any character does, also one that the calling thread's ANSI
+ * code page lacks (a narrow call would give the tool "?" in its place). A null
+ * pointer or one below 0x10000 is an empty argument, and a command line past
+ * 32,767 UTF-16 units is not started, as for the narrow exports. Use them
+ * wherever the host holds its text as UTF-16; use the narrow exports for text
+ * that is already in the calling thread's ANSI code page (CP_THREAD_ACP). They
+ * are exported at ordinals 25 to 34 in the order above, their stdcall twins
+ * <name>_w_stdcall (for the hosts that can call nothing else, as above) at 35
+ * to 44. */
+TEKVO_API char* TEKVO_CALL get_fpjcxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4);
+TEKVO_API char* TEKVO_CALL get_fpjcxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_CALL get_fplyxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4);
+TEKVO_API char* TEKVO_CALL get_fplyxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_CALL get_nsrjbxx_w(const wchar_t* a1, const wchar_t* a2);
+TEKVO_API char* TEKVO_CALL get_nsrjbxx_ukey_w(const wchar_t* a1);
+TEKVO_API char* TEKVO_CALL get_nsrzsxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4);
+TEKVO_API char* TEKVO_CALL get_nsrzsxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_CALL get_zzsnssbbxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3,
+                                            const wchar_t* a4);
+TEKVO_API char* TEKVO_CALL get_zzsnssbbxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+
+TEKVO_API char* TEKVO_STDCALL get_fpjcxx_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3,
+                                                   const wchar_t* a4);
+TEKVO_API char* TEKVO_STDCALL get_fpjcxx_ukey_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_STDCALL get_fplyxx_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3,
+                                                   const wchar_t* a4);
+TEKVO_API char* TEKVO_STDCALL get_fplyxx_ukey_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_STDCALL get_nsrjbxx_w_stdcall(const wchar_t* a1, const wchar_t* a2);
+TEKVO_API char* TEKVO_STDCALL get_nsrjbxx_ukey_w_stdcall(const wchar_t* a1);
+TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3,
+                                                    const wchar_t* a4);
+TEKVO_API char* TEKVO_STDCALL get_nsrzsxx_ukey_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3);
+TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_w_stdcall(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3,
+                                                       const wchar_t* a4);
+TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_w_stdcall(const wchar_t* a1, const wchar_t* a2,
+                                                            const wchar_t* a3);
+#endif
 
 /* Sets the longest a call waits, in milliseconds, for the whole process, for
  * the calls that begin after it; returns the limit that was in force. 0 means

@@ -15,6 +15,15 @@
  * ended, calls in one working directory are served one after the other, and
  * the priority changes stay.
  *
+ * The <name>_w functions take UTF-16 arguments (const wchar_t*, null allowed
+ * as an empty argument), which reach the tool with no code page in between:
+ *
+ *     std::string answer = tekvo::get_nsrjbxx_w(L"91110000600037341L", L"\u4E2D\u6587");
+ *
+ * Use them for text the host holds as UTF-16 (std::wstring, the W functions
+ * of Windows); the narrow ones for text already in the calling thread's ANSI
+ * code page. The answer is the same std::string of the tool's bytes.
+ *
  * tekvo::set_wait_limit(ms) bounds how long the calls that begin after it wait
  * (see below).
  *
@@ -80,6 +89,37 @@ inline std::string get_fplyxx_ukey(const char* a1, const char* a2, const char* a
 }
 inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a3) {
   return detail::take_answer(::get_fpjcxx_ukey(a1, a2, a3));
+}
+
+inline std::string get_nsrjbxx_w(const wchar_t* a1, const wchar_t* a2) {
+  return detail::take_answer(::get_nsrjbxx_w(a1, a2));
+}
+inline std::string get_nsrzsxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_nsrzsxx_w(a1, a2, a3, a4));
+}
+inline std::string get_zzsnssbbxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_zzsnssbbxx_w(a1, a2, a3, a4));
+}
+inline std::string get_fplyxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_fplyxx_w(a1, a2, a3, a4));
+}
+inline std::string get_fpjcxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_fpjcxx_w(a1, a2, a3, a4));
+}
+inline std::string get_nsrjbxx_ukey_w(const wchar_t* a1) {
+  return detail::take_answer(::get_nsrjbxx_ukey_w(a1));
+}
+inline std::string get_nsrzsxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_nsrzsxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_zzsnssbbxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_zzsnssbbxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_fplyxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_fplyxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_fpjcxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_fpjcxx_ukey_w(a1, a2, a3));
 }
 
 // Sets the longest a call waits, in milliseconds, for the whole process and

@@ -46,12 +46,14 @@ function(find_declarations file pattern variable)
 endfunction()
 
 # Sets <variable> to "name(argument count)" for each row of the table that
-# <rows> names, by kind (QUERY, FUNCTION, STDCALL_TWIN) or by calling
-# convention (cdecl, stdcall).
+# <rows> names, by kind (QUERY, FUNCTION, STDCALL_TWIN, WIDE_QUERY) or by
+# calling convention (cdecl, stdcall); with "narrow" among them, the wide
+# queries and their twins are left out.
 function(table_rows rows variable)
   set(selected "")
-  foreach(kind name count convention IN ZIP_LISTS export_KINDS export_NAMES export_COUNTS export_CONVENTIONS)
-    if(kind IN_LIST rows OR convention IN_LIST rows)
+  foreach(kind name count convention wide IN ZIP_LISTS
+          export_KINDS export_NAMES export_COUNTS export_CONVENTIONS export_WIDE)
+    if((kind IN_LIST rows OR convention IN_LIST rows) AND NOT ("narrow" IN_LIST rows AND wide))
       list(APPEND selected "${name}(${count})")
     endif()
   endforeach()
@@ -81,17 +83,19 @@ set(list "\\(([^)]*)\\)")
 expect_declarations(include/tekvo_DLL.h cdecl "TEKVO_API [^(\n]* TEKVO_CALL ${name}${list}")
 expect_declarations(include/tekvo_DLL.h stdcall "TEKVO_API [^(\n]* TEKVO_STDCALL ${name}${list}")
 expect_declarations(include/tekvo_DLL.hpp cdecl "[ (]::${name}${list}")
-expect_declarations(bindings/pascal/TekvoDLL.pas cdecl "\nfunction ${name}${list}: [A-Za-z]+. cdecl. external TekvoLibrary")
-expect_declarations(bindings/csharp/Tekvo.cs cdecl
+# The other bindings bind the narrow exports; the wide ones are the C and C++
+# headers' so far.
+expect_declarations(bindings/pascal/TekvoDLL.pas "cdecl;narrow" "\nfunction ${name}${list}: [A-Za-z]+. cdecl. external TekvoLibrary")
+expect_declarations(bindings/csharp/Tekvo.cs "cdecl;narrow"
   "CallingConvention = CallingConvention\\.Cdecl[^\n]*\n *internal static extern [A-Za-z]+ ${name}${list}")
-expect_declarations(bindings/java/tekvo/TekvoLibrary.java cdecl "\n    [A-Za-z]+ ${name}${list}")
-expect_declarations(bindings/python/tekvo_dll.py cdecl "\n    \\(\"${name}\", ([0-9]+)\\)," "self\\._library\\.${name}\n")
-expect_declarations(bindings/node/index.js cdecl "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
+expect_declarations(bindings/java/tekvo/TekvoLibrary.java "cdecl;narrow" "\n    [A-Za-z]+ ${name}${list}")
+expect_declarations(bindings/python/tekvo_dll.py "cdecl;narrow" "\n    \\(\"${name}\", ([0-9]+)\\)," "self\\._library\\.${name}\n")
+expect_declarations(bindings/node/index.js "cdecl;narrow" "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
 expect_declarations(bindings/node/index.d.ts QUERY "\n  ${name}${list}: R")
 # Each branch of the VBA module's #If VBA7 declares every stdcall export.
 set(vba_export "Lib \"tekvo_DLL\\.dll\" Alias \"${name}\" ${list}")
-expect_declarations(bindings/vba/TekvoDLL.bas stdcall "Declare PtrSafe Function [A-Za-z0-9_]+ ${vba_export}")
-expect_declarations(bindings/vba/TekvoDLL.bas stdcall "Declare Function [A-Za-z0-9_]+ ${vba_export}")
+expect_declarations(bindings/vba/TekvoDLL.bas "stdcall;narrow" "Declare PtrSafe Function [A-Za-z0-9_]+ ${vba_export}")
+expect_declarations(bindings/vba/TekvoDLL.bas "stdcall;narrow" "Declare Function [A-Za-z0-9_]+ ${vba_export}")
 
 # The VBA example, which no compiler checks here, calls queries with their
 # argument counts.

@@ -1,7 +1,8 @@
 // The native tests and the fuzzers' seed corpus share these composition
 // cases: an operation word, its arguments (null and low pointers included),
-// and the tool parameters they give; and the parameters composed and split
-// again by the runtimes' rules, which the tests hold the composing to.
+// and the tool parameters they give, composed from narrow arguments and from
+// the same as UTF-16; and the parameters composed and split again by the
+// runtimes' rules, which the tests hold the composing to.
 #ifndef TEKVO_TESTS_COMPOSE_CASES_H
 #define TEKVO_TESTS_COMPOSE_CASES_H
 
@@ -48,6 +49,44 @@ inline std::optional<std::u16string> composed(std::string_view operation_word,
   }
   return std::u16string(parameters.view());
 }
+
+// Returns the tool parameters for UTF-16 arguments as a string, or nothing
+// when they cannot be built within `most` units.
+inline std::optional<std::u16string> composed_wide(std::string_view operation_word,
+                                                   const std::vector<const char16_t*>& arguments,
+                                                   std::size_t most = SIZE_MAX) {
+  WideText parameters;
+  if (compose_tool_parameters({operation_word, arguments.size(), nullptr, arguments.data()}, most, kUtf8CodePage,
+                              parameters) != Composition::composed) {
+    return std::nullopt;
+  }
+  return std::u16string(parameters.view());
+}
+
+// WideArguments holds narrow arguments as UTF-16, as a host of the _w
+// exports passes them: each readable one converted from UTF-8, a null or low
+// pointer kept as the same pointer value.
+class WideArguments {
+ public:
+  explicit WideArguments(const std::vector<const char*>& narrow) {
+    for (const char* argument : narrow) {
+      texts_.push_back(reinterpret_cast<std::uintptr_t>(argument) >= platform::kLowestReadableArgument
+                           ? utf8_to_utf16(argument)
+                           : std::u16string());
+    }
+    for (std::size_t i = 0; i < narrow.size(); ++i) {
+      const bool readable = reinterpret_cast<std::uintptr_t>(narrow[i]) >= platform::kLowestReadableArgument;
+      pointers_.push_back(readable ? texts_[i].c_str() : reinterpret_cast<const char16_t*>(narrow[i]));
+    }
+  }
+  WideArguments(const WideArguments&) = delete;
+  WideArguments& operator=(const WideArguments&) = delete;
+  const std::vector<const char16_t*>& pointers() const { return pointers_; }
+
+ private:
+  std::vector<std::u16string> texts_;
+  std::vector<const char16_t*> pointers_;
+};
 
 // Returns the arguments of `line`, the part of a command line after the
 // program name, as CommandLineToArgvW and the C runtime split it by the rules

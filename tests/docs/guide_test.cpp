@@ -294,7 +294,7 @@ const std::regex& status_text() {
 TEST(Guide, TheHeaderAndTheModuleDefinitionAgree) {
   const std::vector<Export> exports = header_exports();
   const std::map<std::string, DefinitionRow> definition = module_definition();
-  EXPECT_EQ(exports.size(), 24u);
+  EXPECT_EQ(exports.size(), 44u);
   EXPECT_EQ(definition.size(), exports.size());
   for (const Export& e : exports) {
     const auto row = definition.find(e.name);

@@ -19,6 +19,7 @@
 
 #include "read_file.h"
 #include "result_file_cases.h"
+#include "run_query.h"
 #include "tekvo_DLL.h"
 #include "test_directory.h"
 
@@ -38,6 +39,22 @@ TEST(RunQuery, TheToolReceivesEachArgumentWholeAndItsAnswerComesBack) {
   char* answer = get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD");
   EXPECT_STREQ(answer,
                R"({"operation": "get_nsrzsxx", "arguments": ["a b", "", "q\"uote\\", "中"]})");
+  EXPECT_EQ(output.finish(), "");
+  EXPECT_FALSE(directory.result_file_exists());
+  std::free(answer);
+}
+
+// The wide exports are Windows' alone; natively the core hands the POSIX
+// layer UTF-16 arguments all the same, which reach the tool in UTF-8, null
+// and low pointers as empty arguments in their places.
+TEST(RunQuery, Utf16ArgumentsReachTheToolWhole) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  StandardOutputCapture output;
+  const char16_t* const arguments[] = {u"\u4E2D\u6587 \u20AC\u00F1\U0001F600", nullptr, u"q\"uote\\",
+                                       reinterpret_cast<const char16_t*>(std::uintptr_t{0xFFFF})};
+  char* answer = run_query({"get_nsrzsxx", 4, nullptr, arguments});
+  EXPECT_STREQ(answer, R"({"operation": "get_nsrzsxx", "arguments": ["中文 €ñ😀", "", "q\"uote\\", ""]})");
   EXPECT_EQ(output.finish(), "");
   EXPECT_FALSE(directory.result_file_exists());
   std::free(answer);
