@@ -45,19 +45,6 @@ const home = process.cwd();
 const answersFile = path.join(home, 'tekvo_exp_cmd.answers');
 const resultFile = path.join(home, 'data', 'temp.log');
 
-// True where the DLL exports `name`: 1.2.0 has neither the Unicode entry
-// points nor tekvo_last_cause.
-function exported(name) {
-  try {
-    koffi.load(process.env.TEKVO_DLL).func(`void *__cdecl ${name}()`);
-    return true;
-  } catch {
-    return false;
-  }
-}
-const HAS_WIDE = exported('get_nsrjbxx_w');
-const HAS_CAUSE = exported('tekvo_last_cause');
-
 // These are the ways to call an export, each giving the answer's bytes; raw
 // and promises.raw are the deprecated names of 1.2.0.
 const FORMS = [
@@ -67,10 +54,8 @@ const FORMS = [
   ['promises', async (name, values) => Buffer.from(await dll.promises[name](...values), 'utf8')],
   ['promises bytes', (name, values) => dll.promises[`${name}_bytes`](...values)],
   ['promises.raw', (name, values) => dll.promises.raw[name](...values)],
-  ...(HAS_CAUSE ? [
-    ['promises.withCause', async (name, values) => Buffer.from((await dll.promises.withCause[name](...values)).answer, 'utf8')],
-    ['promises.withCause bytes', async (name, values) => (await dll.promises.withCause[`${name}_bytes`](...values)).answer],
-  ] : []),
+  ['promises.withCause', async (name, values) => Buffer.from((await dll.promises.withCause[name](...values)).answer, 'utf8')],
+  ['promises.withCause bytes', async (name, values) => (await dll.promises.withCause[`${name}_bytes`](...values)).answer],
 ];
 
 function echo(name, values) {
@@ -331,7 +316,7 @@ describe('what is refused before the DLL is called', () => {
         assert.throws(() => dll.raw[name](...values), expected);
         await assert.rejects(dll.promises[name](...values), expected);
         await assert.rejects(dll.promises.raw[name](...values), expected);
-        if (HAS_CAUSE) await assert.rejects(dll.promises.withCause[name](...values), expected);
+        await assert.rejects(dll.promises.withCause[name](...values), expected);
       });
       assert.equal(fs.readFileSync(resultFile, 'latin1'), 'left behind\r\n');
     });
@@ -388,7 +373,7 @@ describe('code pages', () => {
     });
   });
 
-  test('strings go to the Unicode entry points, whatever the calling thread\'s code page', { skip: !HAS_WIDE && 'the DLL has no Unicode entry points' }, async () => {
+  test('strings go to the Unicode entry points, whatever the calling thread\'s code page', async () => {
     // Neither 1252, the JavaScript thread's, nor 936, the call threads', has
     // every one of these characters.
     await withThreadLocale(LOCALE_EN_US, async () => {
@@ -495,7 +480,7 @@ describe('the directory of a promise', () => {
 });
 
 describe('the cause of a call', () => {
-  test('each promise has the cause of its own call, and lastCause() that of the JavaScript thread\'s last call', { skip: !HAS_CAUSE && 'the DLL has no tekvo_last_cause' }, async () => {
+  test('each promise has the cause of its own call, and lastCause() that of the JavaScript thread\'s last call', async () => {
     const answering = toolDirectory('原因 甲', process.env.TEKVO_TOKEN_TOOL);
     const toolless = toolDirectory('原因 乙', null);
     const long = tokenCall(answering, 'long', 3000, dll.promises.withCause.get_nsrzsxx_ukey);
@@ -523,11 +508,26 @@ describe('the cause of a call', () => {
     assert.deepEqual(brief(bytes.cause), { status: 'answer', cause: 'answer', directory: home });
     assert.equal(dll.lastCause().directory, toolless, 'a promise changed the JavaScript thread\'s cause');
   });
+});
 
-  test('a DLL without tekvo_last_cause: asking for a cause throws, and the call is not made', { skip: HAS_CAUSE && 'the DLL has tekvo_last_cause' }, async () => {
+describe('a DLL without the Unicode entry points and tekvo_last_cause, as 1.2.0', () => {
+  // It forwards the narrow exports to the DLL that this process has loaded.
+  const narrowOnly = tekvo.load(process.env.TEKVO_NARROW_ONLY);
+
+  test('strings go to the narrow exports, converted in the calling thread\'s code page, a character it lacks refused', async () => {
+    // The JavaScript thread reads 1252, the call threads 936.
+    await withThreadLocale(LOCALE_EN_US, async () => {
+      assert.deepEqual(parse(narrowOnly.get_nsrjbxx_bytes('Größe Ñ', '€')), echo('get_nsrjbxx', ['Größe Ñ', '€']));
+      assert.throws(() => narrowOnly.get_nsrjbxx('中文', 'x'), /argument 1 has characters that code page 1252 lacks/);
+      assert.deepEqual(parse(await narrowOnly.promises.get_nsrjbxx_bytes('中文', 'x')), echo('get_nsrjbxx', ['中文', 'x']));
+      await assert.rejects(narrowOnly.promises.get_nsrjbxx('x', '€ñ'), /argument 2 has characters that code page 936 lacks/);
+    });
+  });
+
+  test('asking for a cause throws, and the call is not made', async () => {
     leaveResultFile(home);
-    assert.throws(() => dll.lastCause(), /has no tekvo_last_cause/);
-    await assert.rejects(dll.promises.withCause.get_nsrjbxx('a', 'b'), /has no tekvo_last_cause/);
+    assert.throws(() => narrowOnly.lastCause(), /has no tekvo_last_cause/);
+    await assert.rejects(narrowOnly.promises.withCause.get_nsrjbxx('a', 'b'), /has no tekvo_last_cause/);
     assert.ok(resultFileLeft(home), 'the DLL was called');
   });
 });
