@@ -50,6 +50,11 @@ case $mode in
       "$(windows_path "$app/tekvo_dll.test.js")" || status=$?
     if [ -f "$report" ]; then
       cat "$report"
+      # A suite whose own code throws is reported "not ok" while Node may
+      # still end with status 0.
+      if grep -q '^ *not ok' "$report"; then
+        [ "$status" -ne 0 ] || status=1
+      fi
       if [ "$status" -ne 0 ]; then
         echo "run_node: these failed (their details above):"
         grep 'not ok' "$report" || true

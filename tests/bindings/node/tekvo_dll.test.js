@@ -511,8 +511,11 @@ describe('the cause of a call', () => {
 });
 
 describe('a DLL without the Unicode entry points and tekvo_last_cause, as 1.2.0', () => {
-  // It forwards the narrow exports to the DLL that this process has loaded.
-  const narrowOnly = tekvo.load(process.env.TEKVO_NARROW_ONLY);
+  // Its narrow exports call the DLL that this process has loaded.
+  let narrowOnly;
+  before(() => {
+    narrowOnly = tekvo.load(process.env.TEKVO_NARROW_ONLY);
+  });
 
   test('strings go to the narrow exports, converted in the calling thread\'s code page, a character it lacks refused', async () => {
     // The JavaScript thread reads 1252, the call threads 936.
