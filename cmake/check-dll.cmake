@@ -12,18 +12,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/export-names.cmake)
 
 # The library's own code calls these functions.
 set(library_imports
-  KERNEL32.dll:AssignProcessToJobObject KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateJobObjectW
-  KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
+  KERNEL32.dll:AcquireSRWLockExclusive KERNEL32.dll:AssignProcessToJobObject KERNEL32.dll:CloseHandle
+  KERNEL32.dll:CreateFileW KERNEL32.dll:CreateJobObjectW KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
   KERNEL32.dll:GetCurrentProcessId KERNEL32.dll:GetCurrentThreadId KERNEL32.dll:GetEnvironmentVariableW
-  KERNEL32.dll:GetFileAttributesW KERNEL32.dll:GetSystemTime KERNEL32.dll:MoveFileExW KERNEL32.dll:OutputDebugStringW
-  KERNEL32.dll:GetExitCodeProcess
-  KERNEL32.dll:GetFileInformationByHandle KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType
+  KERNEL32.dll:GetExitCodeProcess KERNEL32.dll:GetFileAttributesW KERNEL32.dll:GetFileInformationByHandle
+  KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType KERNEL32.dll:GetSystemTime KERNEL32.dll:MoveFileExW
+  KERNEL32.dll:OutputDebugStringW
   KERNEL32.dll:GetFinalPathNameByHandleW KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError
   KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetShortPathNameW KERNEL32.dll:GetStdHandle KERNEL32.dll:GetTickCount64
   KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
   KERNEL32.dll:HeapReAlloc KERNEL32.dll:LCMapStringW KERNEL32.dll:MultiByteToWideChar KERNEL32.dll:OutputDebugStringA
   KERNEL32.dll:QueryInformationJobObject KERNEL32.dll:ReadFile KERNEL32.dll:ReleaseMutex
+  KERNEL32.dll:ReleaseSRWLockExclusive KERNEL32.dll:SetEnvironmentVariableW
   KERNEL32.dll:SetFileInformationByHandle KERNEL32.dll:SetInformationJobObject KERNEL32.dll:SetLastError
   KERNEL32.dll:SetPriorityClass KERNEL32.dll:SetThreadPriority KERNEL32.dll:Sleep KERNEL32.dll:TerminateJobObject
   KERNEL32.dll:TerminateProcess KERNEL32.dll:WaitForSingleObject KERNEL32.dll:WriteFile

@@ -8,7 +8,8 @@
  * first empty line of .\data\temp.log; deletes that file; and returns the line.
  *
  * Arguments: each is a NUL-terminated string in the calling thread's ANSI code
- * page (CP_THREAD_ACP). A null pointer counts as an empty argument and is never
+ * page (CP_THREAD_ACP); for the _w family below, a NUL-terminated UTF-16
+ * string. A null pointer counts as an empty argument and is never
  * read; so does any pointer value below 0x10000. Each argument reaches the tool
  * as exactly one command-line argument, whatever it contains. The library
  * passes them on as they are and interprets nothing: what they mean is the
@@ -84,10 +85,11 @@
  *
  * Loading: when it is loaded the DLL keeps a duplicate of the standard output
  * handle for the notices, and closes it when it is unloaded; it keeps nothing
- * between calls, so a host may load and unload it as often as it likes, but
- * never while another of its threads is inside a call (the code that call
- * runs would be unmapped). It needs Windows 7 or later, and no runtime besides
- * KERNEL32, SHELL32 and msvcrt.
+ * between calls (the wait limit lives in the process's environment, not in
+ * the DLL: see tekvo_set_wait_limit), so a host may load and unload it as
+ * often as it likes, but never while another of its threads is inside a call
+ * (the code that call runs would be unmapped). It needs Windows 7 or later,
+ * and no runtime besides KERNEL32, SHELL32 and msvcrt.
  *
  * docs/failure-behaviour.md tells what each fault gives (the tool missing or
  * failing, the result file missing, empty, locked or odd, no memory, no
@@ -202,7 +204,8 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_w_stdcall(const wchar_t* a1, c
 
 /* Sets the longest a call waits, in milliseconds, for the whole process, for
  * the calls that begin after it; returns the limit that was in force. 0 means
- * no limit, which is the default: a host that never calls it sees no change.
+ * no limit, which is the default: a host that never calls it, and whose
+ * environment holds no TEKVO_DLL_WAIT_LIMIT, sees no change.
  * With a limit, a call keeps one deadline, that long after it began, for
  * its three waits together: for its turn in its working directory, for the
  * tool to end, and for the reading of the result file. The limit does not
@@ -231,8 +234,23 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_w_stdcall(const wchar_t* a1, c
  *   - When the result file is still being read as the limit passes (a huge
  *     file), the call reads no further, deletes it, and returns
  *     {"code": "-4"} with its notice.
- * It is safe to call from any thread at any time. It is exported at ordinal
- * 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is ordinal 22. */
+ * The limit lives in the process's environment, as the variable
+ * TEKVO_DLL_WAIT_LIMIT in decimal milliseconds: this function writes it
+ * (SetEnvironmentVariableW; a C runtime's copy of the environment, as getenv
+ * reads it, is not updated), and each call reads it as it begins. So the
+ * limit outlives an unload of the DLL (a host that loads the DLL for each call
+ * keeps it), holds for every copy of the DLL in the process, and a host
+ * started with the variable set (by a support engineer, say) has that limit
+ * before it sets one; a host that sets the variable itself sets the limit of
+ * its next calls. The value is decimal digits, blanks and tabs around them
+ * allowed, from 0 to 4294967295; any other value (empty, a sign, a unit, a
+ * fraction, hexadecimal, a larger number) means no limit, and this function
+ * then returns 0 for it. The processes the host starts after a set inherit the
+ * variable, and with it the limit, the export tool among them.
+ * It is safe to call from any thread at any time; sets made at once follow one
+ * another, each returning the limit that the one before it set. It is
+ * exported at ordinal 21; its stdcall twin, tekvo_set_wait_limit_stdcall, is
+ * ordinal 22. */
 TEKVO_API unsigned long TEKVO_CALL tekvo_set_wait_limit(unsigned long milliseconds);
 TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long milliseconds);
 
@@ -258,10 +276,10 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * reuses an ended thread's id, so a new thread may see an ended thread's
  * record before its own first call. A call that failed also sends its notice
  * and this line as a debug string (OutputDebugStringW), which a debugger's
- * output window or DebugView shows. The causes:
+ * output window or DebugView shows. The causes, each with its status:
  * TEKVO_CAUSES_BEGIN
- *   none                   no call on this thread yet
- *   answer                 the tool's answer line (also a status text the tool wrote)
+ *   none                   none: no call on this thread yet
+ *   answer                 answer: the tool's answer line (also a status text the tool wrote)
  *   tool_missing           -2: no tekvo_exp_cmd.exe in the working directory (system_error 2 or 3)
  *   tool_blocked           -2: the tool was refused: access denied, security software, a policy (5, 225, 226, 1260, 4551)
  *   tool_not_runnable      -2: the tool is not a program this Windows runs: damaged, the wrong bitness or machine (193, 216, 11, 191, 192, 1392)
@@ -289,7 +307,9 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * argument's or an answer's contents. The variable is read at every call, from
  * the process's environment (SetEnvironmentVariableW turns it on and off). At
  * 16 MiB the file becomes "<name>.1", replacing an older one, and a new file
- * is begun. A trace that cannot be written changes no answer.
+ * is begun (where it cannot be renamed, as while a reader holds it without
+ * sharing deletion, the trace stops there). A trace that cannot be written
+ * changes no answer and holds up no call.
  * It is exported at ordinal 23; its stdcall twin, tekvo_last_cause_stdcall, is
  * ordinal 24. */
 TEKVO_API char* TEKVO_CALL tekvo_last_cause(void);

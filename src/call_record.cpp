@@ -115,6 +115,10 @@ Cause cause_of_result_error(std::uint32_t system_error) noexcept {
   return cause_in(kResultErrors, system_error, Cause::result_unreadable);
 }
 
+Cause cause_of_directory_error(std::uint32_t system_error) noexcept {
+  return system_error == kErrorFilenameTooLong ? Cause::directory_too_long : Cause::directory_unreadable;
+}
+
 void remember_call(std::uint32_t thread, const CallRecord& record) noexcept {
   const TableHold hold;
   RecordPlace* place = place_of(thread);
@@ -164,7 +168,6 @@ void LineWriter::text(std::string_view text) noexcept {
   // One byte of the room stays for the NUL.
   const std::size_t fits = room_ - 1 - size_;
   const std::size_t count = text.size() <= fits ? text.size() : fits;
-  if (count < text.size()) overflowed_ = true;
   std::memcpy(buffer_ + size_, text.data(), count);
   size_ += count;
   buffer_[size_] = '\0';

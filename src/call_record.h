@@ -73,6 +73,10 @@ Cause cause_of_start_error(std::uint32_t system_error) noexcept;
 // Returns the cause of a result file that did not open with `system_error`.
 Cause cause_of_result_error(std::uint32_t system_error) noexcept;
 
+// Returns the cause of a directory that the tool cannot be started in, nor
+// its result file found, with `system_error`: too long, or else unreadable.
+Cause cause_of_directory_error(std::uint32_t system_error) noexcept;
+
 // A CauseFinding is a cause with the system error that told it, where a
 // system call failed (0 stands for none: no failure reports it).
 struct CauseFinding {
@@ -111,8 +115,9 @@ void recall_call(std::uint32_t thread, CallRecord& record) noexcept;
 // unit of the directory may take six bytes (\uXXXX).
 inline constexpr std::size_t kCauseLineRoom = kRecordedDirectoryUnits * 6 + 256;
 
-// A LineWriter writes JSON into a buffer its caller owns, as ASCII; what does
-// not fit is cut off, and the writer then reports that it overflowed.
+// A LineWriter writes JSON into a buffer its caller owns, as ASCII, always
+// NUL-terminated; what does not fit is cut off (the rooms below fit every
+// line).
 class LineWriter {
  public:
   LineWriter(char* buffer, std::size_t room) noexcept : buffer_(buffer), room_(room) {}
@@ -123,13 +128,11 @@ class LineWriter {
   void string(std::u16string_view units) noexcept;
   void quoted(std::string_view ascii) noexcept;
   std::size_t size() const noexcept { return size_; }
-  bool overflowed() const noexcept { return overflowed_; }
 
  private:
   char* buffer_;
   std::size_t room_;
   std::size_t size_ = 0;
-  bool overflowed_ = false;
 };
 
 // Writes the record's fields without the braces around them:

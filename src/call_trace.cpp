@@ -67,7 +67,7 @@ std::size_t write_trace_line(const CallRecord& record, const CallTrace& trace,
   out.text(", \"version\": ");
   out.quoted(TEKVO_VERSION);
   out.text(", \"bits\": ");
-  out.number(sizeof(void*) * 8);
+  out.number(std::uint64_t{sizeof(void*)} * 8);
   out.text(", \"operation\": ");
   out.quoted(trace.arguments.operation_word);
   out.text(", \"argument_bytes\": [");

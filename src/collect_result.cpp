@@ -9,8 +9,10 @@
 namespace tekvo {
 namespace {
 
-// Once standard output has failed it is not tried again for the rest of the
-// process, so a host whose output has gone away sees no later partial writes.
+// Once standard output has failed it is not tried again while the library
+// stays loaded, so a host whose output has gone away sees no later partial
+// writes. The flag belongs to the output that this load of the library kept;
+// the next load keeps the output that stands then, which may be usable.
 std::atomic<bool> notice_output_failed{false};
 
 // A ResultFileReader is the reader that a ByteSource sees for an opened

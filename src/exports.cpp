@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "query_operations.h"
 #include "run_query.h"
+#include "wait_limit.h"
 
 namespace {
 

@@ -1,19 +1,14 @@
 #include "run_query.h"
 
-#include <atomic>
-
 #include "call_files.h"
 #include "call_record.h"
 #include "call_trace.h"
 #include "collect_result.h"
 #include "platform/platform.h"
+#include "wait_limit.h"
 
 namespace tekvo {
 namespace {
-
-// wait_limit holds the wait limit of the whole process in milliseconds, 0 for
-// none. It is atomic because any thread may set it while others call.
-std::atomic<unsigned long> wait_limit{0};
 
 CollectedResult timed_out(Cause cause) { return {make_answer_block(kStatusTimedOut), kNoticeTimedOut, {cause}}; }
 
@@ -89,7 +84,7 @@ CollectedResult answer_call(const platform::ToolArguments& arguments, std::uint6
   }
   if (result.finding.cause == Cause::tool_missing || result.finding.cause == Cause::result_missing) {
     const std::uint32_t error = platform::call_directory_error(*directory);
-    if (error != 0) result.finding = {Cause::directory_unreadable, error};
+    if (error != 0) result.finding = {cause_of_directory_error(error), error};
   }
   platform::close_call_directory(directory);
   return result;
@@ -110,11 +105,9 @@ void tell(const CallRecord& record, const CollectedResult& result, const CallTra
 
 }  // namespace
 
-unsigned long set_wait_limit(unsigned long milliseconds) noexcept { return wait_limit.exchange(milliseconds); }
-
 char* run_query(const platform::ToolArguments& arguments) noexcept {
   const std::uint64_t began = platform::clock_milliseconds();
-  const unsigned long limit = wait_limit.load();
+  const unsigned long limit = wait_limit();
   const std::uint64_t deadline = limit == 0 ? platform::kNoDeadline : began + limit;
   CallRecord record;
   CallTimes times;

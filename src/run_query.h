@@ -7,12 +7,6 @@
 
 namespace tekvo {
 
-// Sets the longest a call that begins after it waits, for its directory's
-// lock and for its tool together, in milliseconds (0: without a limit, as
-// when it was never set), for the whole process; returns the limit that was
-// in force.
-unsigned long set_wait_limit(unsigned long milliseconds) noexcept;
-
 // run_query is the body of every export: the call works in the current
 // directory as it finds it, holds that directory's lock, runs the tool with
 // `arguments` and collects its answer. Arguments that the platform cannot start

@@ -76,6 +76,23 @@ std::uint32_t last_system_error() noexcept;
 // kNoDeadline is the deadline of a call that waits without a time limit.
 inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 
+// --- The process's environment -------------------------------------------------
+
+// Reads the variable `name` of the process's own environment (not a copy
+// that a C runtime keeps) into `value`, which has room for `room` units, its
+// NUL included. Returns the units read before the NUL: 0 when the variable is
+// not set or empty, and `room` when its value does not fit, which then leaves
+// nothing of use in `value`.
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept;
+
+// Sets the variable `name` to the NUL-terminated `value` and reads what it
+// held before into `previous` as read_environment_variable does, both under
+// one lock, so that the exchanges of all threads follow one another and each
+// reads what the one before it wrote. When the variable cannot be written (no
+// memory left), it keeps its value.
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept;
+
 // --- The directory of a call -------------------------------------------------
 
 // A CallDirectory is the directory one call works in: the host's current
@@ -108,8 +125,10 @@ void close_call_directory(CallDirectory* directory) noexcept;
 // returns the path's whole length, which may be more than the room.
 std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept;
 
-// Returns 0 when the directory can still be opened, or else the system's
-// error, for a call that found neither its tool nor its result file there.
+// Returns 0 when the directory can still be opened and the tool can be
+// started in it, or else the system's error (ERROR_FILENAME_EXCED_RANGE,
+// 206, for a directory whose path is too long to start the tool by), for a
+// call that found neither its tool nor its result file there.
 std::uint32_t call_directory_error(const CallDirectory& directory) noexcept;
 
 // Calls in one working directory share its result file, so each call holds

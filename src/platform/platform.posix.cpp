@@ -6,6 +6,7 @@
 #include "utf.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -163,6 +164,62 @@ std::uint64_t clock_milliseconds() noexcept {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+namespace {
+
+// getenv and setenv may not run at once, so the environment's reads take the
+// lock of its exchanges too.
+pthread_mutex_t environment_lock = PTHREAD_MUTEX_INITIALIZER;
+
+// Returns `text` as UTF-8 in a block from malloc, or null when memory has run
+// out.
+char* utf8_copy(std::u16string_view text) {
+  auto* const copy = static_cast<char*>(std::malloc(text.size() * 3 + 1));
+  if (copy == nullptr) return nullptr;
+  char* end = copy;
+  convert_utf16_to_utf8(text, [&](char byte) { *end++ = byte; });
+  *end = '\0';
+  return copy;
+}
+
+// Reads the variable `name` as read_environment_variable does; the caller
+// holds the lock.
+std::size_t read_variable(const char* name, char16_t* value, std::size_t room) {
+  const char* const text = name != nullptr ? std::getenv(name) : nullptr;
+  if (text == nullptr) return 0;
+  std::size_t length = 0;
+  convert_utf8_to_utf16(text, [&](char16_t unit) {
+    if (length < room) value[length] = unit;
+    ++length;
+  });
+  if (length >= room) return room;
+  value[length] = u'\0';
+  return length;
+}
+
+}  // namespace
+
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept {
+  char* const narrow_name = utf8_copy(name);
+  pthread_mutex_lock(&environment_lock);
+  const std::size_t length = read_variable(narrow_name, value, room);
+  pthread_mutex_unlock(&environment_lock);
+  std::free(narrow_name);
+  return length;
+}
+
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept {
+  char* const narrow_name = utf8_copy(name);
+  char* const narrow_value = utf8_copy(value);
+  pthread_mutex_lock(&environment_lock);
+  const std::size_t length = read_variable(narrow_name, previous, room);
+  if (narrow_name != nullptr && narrow_value != nullptr) setenv(narrow_name, narrow_value, 1);
+  pthread_mutex_unlock(&environment_lock);
+  std::free(narrow_value);
+  std::free(narrow_name);
+  return length;
 }
 
 namespace {

@@ -193,6 +193,33 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 std::uint64_t clock_milliseconds() noexcept { return GetTickCount64(); }
 
+namespace {
+
+// environment_lock orders the exchanges of the environment among the threads
+// of the process. It needs no set-up and holds nothing at an unload, which no
+// thread may make while it is inside the library.
+SRWLOCK environment_lock = SRWLOCK_INIT;
+
+}  // namespace
+
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept {
+  const DWORD request = room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room);
+  // GetEnvironmentVariableW answers the room it needs when the value does
+  // not fit, and 0 when the variable is not set or is empty.
+  const DWORD length =
+      GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<wchar_t*>(value), request);
+  return length < request ? length : room;
+}
+
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept {
+  AcquireSRWLockExclusive(&environment_lock);
+  const std::size_t length = read_environment_variable(name, previous, room);
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<const wchar_t*>(value));
+  ReleaseSRWLockExclusive(&environment_lock);
+  return length;
+}
+
 UtcTime utc_time() noexcept {
   SYSTEMTIME now{};
   GetSystemTime(&now);
@@ -310,6 +337,11 @@ std::uint32_t call_directory_error(const CallDirectory& directory) noexcept {
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(opened);
+  // A tool whose path the shell cannot start, with no short path to start it
+  // by (the volume keeps no 8.3 names), is the directory's length's doing.
+  if (directory.start_path == nullptr && directory.tool_path_length > kLongestStartedPath) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
   return 0;
 }
 
@@ -741,11 +773,11 @@ constexpr wchar_t kTraceLockNameStem[] = L"tekvo_DLL.trace.";
 static_assert(sizeof kTraceLockNameStem <= sizeof kLockNameStem, "the trace's lock name fits its room");
 
 // Renames the trace `name`, `length` units, to "<name>.1", replacing the
-// older generation, if it is still past its bound. The processes that find
+// older generation, if a line of `size` bytes still takes it past its bound. The processes that find
 // it past its bound at once take turns through a named mutex of the trace's
 // name, so that only the first renames, and a later one sees the new file
 // within its bound. Returns false when the trace is still past its bound.
-bool begin_new_generation(const wchar_t* name, std::size_t length) {
+bool begin_new_generation(const wchar_t* name, std::size_t length, std::size_t size) {
   std::uint64_t hash = 0;
   if (!directory_path_hash(name, length, hash)) return false;
   wchar_t lock_name[kLockNameRoom];
@@ -757,7 +789,7 @@ bool begin_new_generation(const wchar_t* name, std::size_t length) {
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     const HANDLE now = open_trace_file(name);
     if (now != INVALID_HANDLE_VALUE) {
-      renewed = size_of(now) < kTraceFileBound;
+      renewed = size_of(now) + size <= kTraceFileBound;
       CloseHandle(now);
     }
     if (!renewed) {
@@ -782,7 +814,7 @@ void append_trace_line(const char16_t* name, const char* line, std::size_t size)
     // A trace that cannot be renamed (a reader holds it without sharing
     // deletion) stops at its bound.
     CloseHandle(file);
-    if (!begin_new_generation(path, length_of(path))) return;
+    if (!begin_new_generation(path, length_of(path), size)) return;
     file = open_trace_file(path);
     if (file == INVALID_HANDLE_VALUE) return;
   }

@@ -128,6 +128,29 @@ TEST(RunQuery, AWaitLimitEndsAToolThatRunsTooLong) {
   EXPECT_FALSE(directory.result_file_exists());
 }
 
+// The limit lives in the environment: a set writes TEKVO_DLL_WAIT_LIMIT, and
+// a value put there by other means, as a host's start would, bounds the next
+// call and is what the next set returns.
+TEST(RunQuery, TheWaitLimitIsTheEnvironmentsVariable) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey delay 600000\n";
+  EXPECT_EQ(tekvo_set_wait_limit(1234), 0u);
+  EXPECT_STREQ(std::getenv("TEKVO_DLL_WAIT_LIMIT"), "1234");
+  ASSERT_EQ(setenv("TEKVO_DLL_WAIT_LIMIT", " 400 ", 1), 0);
+  StandardOutputCapture output;
+  const auto start = std::chrono::steady_clock::now();
+  char* answer = get_nsrjbxx_ukey("x");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(answer, R"({"code": "-4"})");
+  std::free(answer);
+  EXPECT_GE(took, std::chrono::milliseconds(380));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_EQ(tekvo_set_wait_limit(0), 400u);
+  EXPECT_STREQ(std::getenv("TEKVO_DLL_WAIT_LIMIT"), "0");
+  EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
+}
+
 // A call that does not get its directory's lock within its limit starts
 // nothing and leaves the result file to the call that holds the lock.
 TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {

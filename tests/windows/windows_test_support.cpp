@@ -477,6 +477,22 @@ long long private_bytes() {
   return total;
 }
 
+std::optional<std::wstring> limit_variable() {
+  wchar_t value[64];
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value, 64);
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return std::wstring(value, length < 64 ? length : 0);
+}
+
+LimitVariable::LimitVariable(const std::optional<std::wstring>& value) : before_(limit_variable()) {
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value ? value->c_str() : nullptr);
+}
+
+LimitVariable::~LimitVariable() {
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", before_ ? before_->c_str() : nullptr);
+}
+
 unsigned long run_child(const std::string& scenario) {
   const Process child({this_program(), L"--child " + std::wstring(scenario.begin(), scenario.end()), {},
                        std::nullopt, NORMAL_PRIORITY_CLASS});

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,23 @@ class DirectoryLink {
   std::filesystem::path link_;
   bool made_ = false;
   bool made_by_wine_ = false;
+};
+
+// Returns this process's TEKVO_DLL_WAIT_LIMIT, or nothing when it is not set.
+std::optional<std::wstring> limit_variable();
+
+// A LimitVariable gives this process's TEKVO_DLL_WAIT_LIMIT a value, or
+// none, for its lifetime, for the DLL's calls and the hosts it starts, and
+// puts the value before it back.
+class LimitVariable {
+ public:
+  explicit LimitVariable(const std::optional<std::wstring>& value);
+  ~LimitVariable();
+  LimitVariable(const LimitVariable&) = delete;
+  LimitVariable& operator=(const LimitVariable&) = delete;
+
+ private:
+  std::optional<std::wstring> before_;
 };
 
 // Returns the process's private bytes, for a test that a block lost per call

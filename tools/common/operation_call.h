@@ -35,6 +35,11 @@ inline unsigned long call_set_wait_limit(void* address, unsigned long millisecon
   return reinterpret_cast<unsigned long(__cdecl*)(unsigned long)>(address)(milliseconds);
 }
 
+inline constexpr char kLastCauseExport[] = "tekvo_last_cause";
+
+// Calls tekvo_last_cause at `address`; returns its block.
+inline char* call_last_cause(void* address) { return reinterpret_cast<char*(__cdecl*)()>(address)(); }
+
 }  // namespace tekvo
 
 #endif

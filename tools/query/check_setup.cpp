@@ -20,6 +20,7 @@
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
+#include "wait_limit.h"
 #include "windows_paths.h"
 
 namespace tekvo::query {
@@ -452,6 +453,31 @@ Finding check_notices(const Setup& /*setup*/) {
   }
 }
 
+// --- limit: the wait limit of a host's environment ----------------------------
+
+// A host started with TEKVO_DLL_WAIT_LIMIT has that limit until it sets one;
+// this program reads the variable as the DLL does, from the environment it
+// was started with.
+Finding check_wait_limit(const Setup& /*setup*/) {
+  char16_t value[kWaitLimitTextRoom];
+  const std::size_t length = platform::read_environment_variable(kWaitLimitVariable, value, kWaitLimitTextRoom);
+  const std::wstring no_limit = L"a call waits without a limit unless its host sets one";
+  if (length == 0) return ok(L"TEKVO_DLL_WAIT_LIMIT is not set: " + no_limit);
+  const std::wstring fix = L". Set it to whole milliseconds, digits only (30000 for 30 s), or remove it";
+  if (length == kWaitLimitTextRoom) {
+    return problem(L"TEKVO_DLL_WAIT_LIMIT holds " + std::to_wstring(kWaitLimitTextRoom) +
+                   L" characters or more, which is not a limit: " + no_limit + fix);
+  }
+  const std::wstring shown = L"\"" + std::wstring(value, value + length) + L"\"";
+  unsigned long limit = 0;
+  if (!parse_wait_limit({value, length}, limit)) {
+    return problem(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L", which is not a limit: " + no_limit + fix);
+  }
+  if (limit == 0) return ok(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L", no limit: " + no_limit);
+  return ok(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L": a call gives up after " + std::to_wstring(limit) +
+            L" ms unless its host sets another limit");
+}
+
 // The checks in the order of the report, each by the name it shows.
 constexpr struct {
   const char* name;
@@ -459,7 +485,7 @@ constexpr struct {
 } kChecks[] = {
     {"dll", check_library},     {"directory", check_directory}, {"tool", check_tool},
     {"data", check_data},       {"leftover", check_leftover},   {"arguments", check_arguments},
-    {"notices", check_notices},
+    {"notices", check_notices}, {"limit", check_wait_limit},
 };
 
 }  // namespace
