@@ -160,8 +160,8 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
 /* The same ten with UTF-16 arguments (wchar_t, as the W functions of Windows
  * take them), for hosts whose strings are UTF-16: C# and Java strings, VB and
  * VBA strings (StrPtr), Delphi's WideString and string, Node, Python's str,
- * the wide strings of C and C++. The bindings of C#, Java, Python, Pascal, VBA
- * and VB6 call them by default, and PowerBuilder 10 and later declares their
+ * the wide strings of C and C++. The bindings of C#, Java, Python, Node,
+ * Pascal, VBA and VB6 call them by default, and PowerBuilder 10 and later declares their
  * stdcall twins, so that no code page stands between such a host's text and
  * the tool.
  * Each hands the tool the same operation word as the export of its name
