@@ -10,6 +10,12 @@ shift
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine has no display here; programs must not try to open one.
 unset DISPLAY WAYLAND_DISPLAY
+# Every console program started with a console of its own also starts Wine's
+# console host, which loads the system's fonts for its window: reading
+# fontconfig's configuration and font folders takes a fifth of the processor
+# time of each such start. No test shows text in a window, so fontconfig is
+# given no fonts; Wine keeps its own.
+export FONTCONFIG_FILE="$(cd "$(dirname "$0")" && pwd)/wine-fonts.conf"
 
 # Makes the prefix $1 in place and waits until Wine has finished with it.
 make_prefix() {
