@@ -66,6 +66,7 @@ set(TEKVO_PACKAGE_DOCUMENTS
   "docs/bindings.md|docs/bindings.md"
   "docs/failure-behaviour.md|docs/failure-behaviour.md"
   "docs/release.md|docs/release.md"
+  "docs/support.md|docs/support.md"
   "docs/troubleshooting.md|docs/troubleshooting.md"
   "docs/zh-CN/README.md|docs/zh-CN/README.md"
   "tools/query/README.md|docs/tekvo_query.md"

@@ -48,7 +48,10 @@
  * no time-out (see tekvo_set_wait_limit). When the tool cannot be started, the
  * call returns at once: the shell is asked to show no message and no security
  * prompt of its own, so a host without a person at the screen (a service) is
- * never left waiting on a dialog.
+ * not left waiting on a dialog of the shell's. The one prompt it cannot leave
+ * out is the elevation prompt of a tool whose manifest asks for administrator
+ * rights: the start waits for its answer, where nobody can give it (a
+ * service), for ever, and no wait limit bounds that wait.
  *
  * Working directory: a call reads the current directory once, when it
  * begins; the tool is started there, by its full path (by the directory's
@@ -91,8 +94,11 @@
  * standard output, ...).
  *
  * Lasting side effects: once a call has started the tool, the host process
- * runs in the realtime priority class and the calling thread at time-critical
- * priority, for the rest of the process's life; the library never undoes this.
+ * runs in the realtime priority class where it may have it (where it holds
+ * the privilege to raise its base priority, as an elevated administrator's
+ * process does), else in the high priority class, which Windows gives in its
+ * place; and the calling thread runs at time-critical priority, for the rest
+ * of the process's life. The library never undoes this.
  */
 #ifndef TEKVO_DLL_H
 #define TEKVO_DLL_H
@@ -149,11 +155,15 @@ TEKVO_API char* TEKVO_STDCALL get_zzsnssbbxx_ukey_stdcall(const char* a1, const 
 /* Sets the longest a call waits, in milliseconds, for the whole process, for
  * the calls that begin after it; returns the limit that was in force. 0 means
  * no limit, which is the default: a host that never calls it sees no change.
- * With a limit, a call takes at most about that long in all, for its turn in
- * its working directory, for the tool and for reading the result file (the
- * start of the tool itself is not bounded: see docs/failure-behaviour.md). A
- * host that wants its tool to have N ms sets at least N plus the longest it
- * expects to wait for its turn.
+ * With a limit, a call keeps one deadline, that long after it began, for
+ * its three waits together: for its turn in its working directory, for the
+ * tool to end, and for the reading of the result file. The limit does not
+ * bound the start of the tool (ShellExecuteExW, which waits for an elevation
+ * prompt to be answered where the tool's manifest asks for one: only a tool
+ * whose manifest asks for asInvoker, or has none, is never held there), nor
+ * the up to 2 seconds given to an ended tool to be gone, nor the write of the
+ * notice (see docs/failure-behaviour.md). A host that wants its tool to have
+ * N ms sets at least N plus the longest it expects to wait for its turn.
  *   - When the call does not get its turn in time, or gets it only when the
  *     limit has passed, nothing is started and data\temp.log is left alone
  *     (it belongs to the call whose turn it is); the call returns

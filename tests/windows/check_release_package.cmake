@@ -38,8 +38,8 @@ list(APPEND expected
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
 # What changed, the guide in Chinese, and the documents for integrators.
 list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
-list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/tekvo_query.md
-  docs/troubleshooting.md)
+list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/support.md
+  docs/tekvo_query.md docs/troubleshooting.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
   bindings/python/tekvo_dll.py examples/pascal/query_example.dpr examples/csharp/QueryExample.cs
   examples/python/query_example.py)
