@@ -1,7 +1,7 @@
-// These are the arguments the composition benchmarks compose, for the native
-// and the Windows benchmark hosts alike: arguments that can never fit a
-// command line, which composing refuses, and the longest parameters that fit
-// one.
+// These are the arguments the composition benchmarks compose: arguments that
+// can never fit a command line, which composing refuses (both hosts), and the
+// longest parameters that fit one (the Windows host, where the DLL starts the
+// tool by a command line). Each host gives the code page it composes in.
 #ifndef TEKVO_BENCH_COMPOSITION_CASES_H
 #define TEKVO_BENCH_COMPOSITION_CASES_H
 
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "compose_tool_parameters.h"
-#include "platform/platform.h"
-#include "run_query.h"
 
 namespace tekvo::bench {
 
@@ -37,13 +35,24 @@ inline std::vector<RefusalCase> refusal_cases(bool smoke) {
   return cases;
 }
 
+// Tells whether composing the argument for get_nsrjbxx_ukey within
+// kParametersRoom is refused as too long.
+inline bool refuses(const std::string& argument, const CodePage& code_page) {
+  const char* const arguments[] = {argument.c_str()};
+  WideText parameters;
+  return compose_tool_parameters({"get_nsrjbxx_ukey", 1, arguments, nullptr}, kParametersRoom, code_page,
+                                 parameters) == Composition::too_long;
+}
+
 // Tells whether composing `arguments` for get_nsrzsxx within `most` units
 // succeeds, and puts the parameters' length in `length`.
-inline bool composes(const std::vector<std::string>& arguments, std::size_t most, std::size_t& length) {
+inline bool composes(const std::vector<std::string>& arguments, std::size_t most, const CodePage& code_page,
+                     std::size_t& length) {
   const char* pointers[4] = {};
   for (std::size_t i = 0; i < arguments.size(); ++i) pointers[i] = arguments[i].c_str();
   WideText parameters;
-  const bool composed = compose_tool_parameters("get_nsrzsxx", pointers, arguments.size(), most, parameters);
+  const bool composed = compose_tool_parameters({"get_nsrzsxx", arguments.size(), pointers, nullptr}, most,
+                                                code_page, parameters) == Composition::composed;
   length = parameters.size();
   return composed;
 }
@@ -51,7 +60,7 @@ inline bool composes(const std::vector<std::string>& arguments, std::size_t most
 // Returns four arguments as long as they can be while their parameters still
 // fit kParametersRoom: words, blanks, double quotes and runs of backslashes
 // before them and at the end, which quoting escapes and doubles.
-inline std::vector<std::string> longest_fitting_arguments() {
+inline std::vector<std::string> longest_fitting_arguments(const CodePage& code_page) {
   const std::string piece = "ab \\\\\"cd\\\\ \\";
   std::vector<std::string> arguments(4);
   std::size_t length = 0;
@@ -60,7 +69,7 @@ inline std::vector<std::string> longest_fitting_arguments() {
     for (std::string& argument : longer) {
       for (std::size_t i = 0; i < pieces; ++i) argument += piece;
     }
-    if (!composes(longer, kParametersRoom, length)) break;
+    if (!composes(longer, kParametersRoom, code_page, length)) break;
     arguments = longer;
   }
   // Then the arguments grow one character at a time, until one more would
@@ -68,7 +77,7 @@ inline std::vector<std::string> longest_fitting_arguments() {
   for (std::size_t i = 0;; i = (i + 1) % 4) {
     std::vector<std::string> longer = arguments;
     longer[i] += 'x';
-    if (!composes(longer, kParametersRoom, length)) break;
+    if (!composes(longer, kParametersRoom, code_page, length)) break;
     arguments = longer;
   }
   return arguments;
@@ -76,10 +85,11 @@ inline std::vector<std::string> longest_fitting_arguments() {
 
 // Converts `arguments` alone into `room`, as composing converts them; returns
 // the units.
-inline std::size_t convert_arguments(const std::vector<std::string>& arguments, std::vector<char16_t>& room) {
+inline std::size_t convert_arguments(const std::vector<std::string>& arguments, const CodePage& code_page,
+                                     std::vector<char16_t>& room) {
   std::size_t units = 0;
   for (const std::string& argument : arguments) {
-    units += platform::convert_thread_ansi_to_utf16(argument.c_str(), argument.size(), room.data(), room.size());
+    units += code_page.convert(argument.c_str(), argument.size(), room.data(), room.size());
   }
   return units;
 }

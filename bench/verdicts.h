@@ -30,6 +30,11 @@ inline constexpr double kRefusalBound = 1.5;
 // The longest parameters that fit a command line are composed in a hundredth
 // of what a call costs at the least.
 inline constexpr double kLongestParametersBound = 0.01;
+// The record of a call's cause costs no more than a two-hundredth of what a
+// call costs at the least, and its line in the trace a fiftieth: a call with
+// them is within 1.005 and 1.02 times one without.
+inline constexpr double kCauseRecordBound = 0.005;
+inline constexpr double kTraceLineBound = 0.02;
 
 // ReaderTimings hold the seconds per run of each reader of one case, the runs
 // alternating. A reader that the case is not timed with has no runs.
@@ -112,6 +117,12 @@ inline std::vector<Verdict> longest_parameters_verdicts(std::size_t units, const
                         {composing, calls}, kLongestParametersBound),
           reference_ratio("composition: the conversion alone of their arguments / one call, medians",
                           {conversion, calls})};
+}
+
+inline std::vector<Verdict> cause_verdicts(const std::vector<double>& record, const std::vector<double>& trace,
+                                           const std::vector<double>& calls) {
+  return {ratio_verdict("cause: the record of one call / one call, medians", {record, calls}, kCauseRecordBound),
+          ratio_verdict("cause: the trace line of one call / one call, medians", {trace, calls}, kTraceLineBound)};
 }
 
 // A DeadlineCase is a call with a wait limit, in a working directory without

@@ -12,15 +12,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/export-names.cmake)
 
 # The library's own code calls these functions.
 set(library_imports
-  KERNEL32.dll:AssignProcessToJobObject KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileW KERNEL32.dll:CreateJobObjectW
-  KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
+  KERNEL32.dll:AcquireSRWLockExclusive KERNEL32.dll:AssignProcessToJobObject KERNEL32.dll:CloseHandle
+  KERNEL32.dll:CreateFileW KERNEL32.dll:CreateJobObjectW KERNEL32.dll:CreateMutexExW KERNEL32.dll:DeleteFileW
   KERNEL32.dll:DuplicateHandle KERNEL32.dll:GetCurrentDirectoryW KERNEL32.dll:GetCurrentProcess KERNEL32.dll:GetCurrentThread
-  KERNEL32.dll:GetFileInformationByHandle KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType
+  KERNEL32.dll:GetCurrentProcessId KERNEL32.dll:GetCurrentThreadId KERNEL32.dll:GetEnvironmentVariableW
+  KERNEL32.dll:GetExitCodeProcess KERNEL32.dll:GetFileAttributesW KERNEL32.dll:GetFileInformationByHandle
+  KERNEL32.dll:GetFileSizeEx KERNEL32.dll:GetFileType KERNEL32.dll:GetSystemTime KERNEL32.dll:MoveFileExW
+  KERNEL32.dll:OutputDebugStringW
   KERNEL32.dll:GetFinalPathNameByHandleW KERNEL32.dll:GetFullPathNameW KERNEL32.dll:GetLastError
   KERNEL32.dll:GetProcessHeap KERNEL32.dll:GetShortPathNameW KERNEL32.dll:GetStdHandle KERNEL32.dll:GetTickCount64
   KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
   KERNEL32.dll:HeapReAlloc KERNEL32.dll:LCMapStringW KERNEL32.dll:MultiByteToWideChar KERNEL32.dll:OutputDebugStringA
   KERNEL32.dll:QueryInformationJobObject KERNEL32.dll:ReadFile KERNEL32.dll:ReleaseMutex
+  KERNEL32.dll:ReleaseSRWLockExclusive KERNEL32.dll:SetEnvironmentVariableW
   KERNEL32.dll:SetFileInformationByHandle KERNEL32.dll:SetInformationJobObject KERNEL32.dll:SetLastError
   KERNEL32.dll:SetPriorityClass KERNEL32.dll:SetThreadPriority KERNEL32.dll:Sleep KERNEL32.dll:TerminateJobObject
   KERNEL32.dll:TerminateProcess KERNEL32.dll:WaitForSingleObject KERNEL32.dll:WriteFile
@@ -91,9 +95,15 @@ if(DEFINED DEF)
   set(row_pattern "^  ([A-Za-z_][A-Za-z0-9_]*)(@[0-9]+)?( = [A-Za-z_][A-Za-z0-9_]*)? @([0-9]+)$")
   file(STRINGS ${DEF} rows REGEX "${row_pattern}")
   set(expected_exports "")
+  # The address table has a slot for every ordinal up to the last, empty for
+  # an ordinal that no export takes.
+  set(expected_slots 0)
   foreach(row IN LISTS rows)
     string(REGEX MATCH "${row_pattern}" _ "${row}")
     list(APPEND expected_exports "${CMAKE_MATCH_1}@${CMAKE_MATCH_4}")
+    if(CMAKE_MATCH_4 GREATER expected_slots)
+      set(expected_slots ${CMAKE_MATCH_4})
+    endif()
   endforeach()
   if(NOT headers MATCHES "Export Address Table -- Ordinal Base ([0-9]+)\n")
     message(FATAL_ERROR "${DLL} has no export address table")
@@ -110,7 +120,7 @@ if(DEFINED DEF)
   list(LENGTH expected_exports expected_count)
   list(SORT exports)
   list(SORT expected_exports)
-  if(NOT base EQUAL 1 OR NOT slots_in_table EQUAL expected_count OR NOT exports STREQUAL expected_exports)
+  if(NOT base EQUAL 1 OR NOT slots_in_table EQUAL expected_slots OR NOT exports STREQUAL expected_exports)
     string(REPLACE ";" " " exports "${exports}")
     string(REPLACE ";" " " expected_exports "${expected_exports}")
     message(FATAL_ERROR "${DLL} exports [${exports}] from ordinal base ${base} in ${slots_in_table} slots; "

@@ -1,7 +1,9 @@
 # Writes the module definition (.def) of tekvo_DLL.dll from the export table
 # in src/query_operations.h, so that the exports and their ordinals are listed
 # nowhere else: each row at the ordinal it gives, in the order of the
-# ordinals, which must run from 1 without a gap. On i386 a stdcall twin is a
+# ordinals, none taken twice. An ordinal below the last that no row takes is
+# left empty in the DLL's export table: it is kept for an export that is made
+# apart, such as on another branch, and so never given to another. On i386 a stdcall twin is a
 # function of its own, whose symbol carries the stdcall decoration @N (N: four
 # bytes for each argument); the link drops it from the exported name
 # (--kill-at), and the import libraries map the decorated name a host's
@@ -34,12 +36,16 @@ function(tekvo_write_module_definition output i386)
     endif()
   endforeach()
   set(exports "")
-  list(LENGTH export_NAMES count)
-  foreach(ordinal RANGE 1 ${count})
-    if(NOT DEFINED entry_${ordinal})
-      message(FATAL_ERROR "${table}: no export at ordinal ${ordinal}, below the last, ${count}")
+  set(last 0)
+  foreach(ordinal IN LISTS export_ORDINALS)
+    if(ordinal GREATER last)
+      set(last ${ordinal})
     endif()
-    string(APPEND exports "  ${entry_${ordinal}} @${ordinal}\n")
+  endforeach()
+  foreach(ordinal RANGE 1 ${last})
+    if(DEFINED entry_${ordinal})
+      string(APPEND exports "  ${entry_${ordinal}} @${ordinal}\n")
+    endif()
   endforeach()
   file(CONFIGURE OUTPUT ${output} CONTENT "LIBRARY tekvo_DLL.dll\nEXPORTS\n${exports}" @ONLY)
 endfunction()

@@ -7,11 +7,15 @@
 # order, with the time SOURCE_DATE_EPOCH, fixed permissions and no owner.
 # Usage: SOURCE_DATE_EPOCH=<seconds> cmake -DOUTPUT_DIRECTORY=<dir> -P <build tree>/tekvo_package.cmake
 # (that file names the build tree, the package and the binutils, and includes this one).
+# When the environment names a certificate (scripts/sign.sh), each stripped
+# binary is signed before it goes into the ZIP.
 cmake_minimum_required(VERSION 3.25)
 if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH must hold the package's time in seconds since 1970")
 endif()
 find_program(TEKVO_ZIP zip REQUIRED)
+set(sign ${CMAKE_CURRENT_LIST_DIR}/../scripts/sign.sh)
+execute_process(COMMAND ${sign} --enabled RESULT_VARIABLE unsigned)
 
 set(stage ${OUTPUT_DIRECTORY}/${TEKVO_PACKAGE_NAME}.stage)
 set(package ${stage}/${TEKVO_PACKAGE_NAME})
@@ -36,11 +40,28 @@ foreach(file IN LISTS files)
     execute_process(COMMAND ${TEKVO_STRIP} -p ${path} COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${TEKVO_OBJCOPY} -p --add-gnu-debuglink=${debug}/${file}.debug ${path}
       COMMAND_ERROR_IS_FATAL ANY)
+    # The signature comes last: any later change to the file would break it.
+    if(NOT unsigned)
+      execute_process(COMMAND ${sign} ${path} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     file(CHMOD ${path} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
       WORLD_READ WORLD_EXECUTE)
   else()
     file(CHMOD ${path} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
+endforeach()
+# contents.sha256 lets a user check what was unpacked: the files as shipped,
+# signed where the release is, in sha256sum's format.
+set(contents "")
+foreach(file IN LISTS files)
+  file(SHA256 ${package}/${file} hash)
+  string(APPEND contents "${hash}  ${file}\n")
+endforeach()
+file(WRITE ${package}/contents.sha256 "${contents}")
+file(CHMOD ${package}/contents.sha256 PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+list(APPEND files contents.sha256)
+list(SORT files)
+foreach(file IN LISTS files)
   string(APPEND entries "${TEKVO_PACKAGE_NAME}/${file}\n")
 endforeach()
 list(TRANSFORM files PREPEND ${package}/)

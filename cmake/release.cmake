@@ -40,14 +40,12 @@ install(FILES examples/cpp/query_example.cpp DESTINATION examples/cpp)
 install(FILES LICENSE DESTINATION .)
 # The bindings for C++, Pascal, C#, Python, Java, VBA and Node.js, and their examples.
 install(FILES include/tekvo_DLL.hpp DESTINATION include)
-install(FILES bindings/pascal/TekvoDLL.pas DESTINATION bindings/pascal)
 install(FILES bindings/csharp/Tekvo.cs DESTINATION bindings/csharp)
 install(FILES bindings/python/tekvo_dll.py DESTINATION bindings/python)
 install(FILES bindings/java/tekvo/Kernel32.java bindings/java/tekvo/Tekvo.java bindings/java/tekvo/TekvoLibrary.java
   DESTINATION bindings/java/tekvo)
 install(FILES bindings/vba/TekvoDLL.bas DESTINATION bindings/vba)
 install(FILES examples/pascal/query_example.dpr DESTINATION examples/pascal)
-install(FILES examples/csharp/QueryExample.cs DESTINATION examples/csharp)
 install(FILES examples/python/query_example.py DESTINATION examples/python)
 install(FILES examples/java/QueryExample.java DESTINATION examples/java)
 install(FILES examples/vba/QueryExample.bas DESTINATION examples/vba)
@@ -58,10 +56,15 @@ install(FILES examples/node/query_example.js DESTINATION examples/node)
 # in the package". Their relative links name files of the source tree; the
 # package's copies name where the package puts those files, so that
 # tools/query/README.md becomes docs/tekvo_query.md beside the others and the
-# stand-in's description lies beside the stand-in. (The release_package test
-# follows every link in the ZIP.)
+# stand-in's description lies beside the stand-in; a link's text that names
+# the file by its source path names its path in the package. (The
+# release_package test follows every link in the ZIP.) The win64 package's
+# copies give the 64-bit commands of docs/package/win64-texts.cmake, which
+# also names the Pascal unit and the C# example, whose comments give them.
 set(TEKVO_PACKAGE_DOCUMENTS
   "CHANGELOG.md|CHANGELOG.md"
+  "bindings/pascal/TekvoDLL.pas|bindings/pascal/TekvoDLL.pas"
+  "examples/csharp/QueryExample.cs|examples/csharp/QueryExample.cs"
   "bindings/node/README.md|bindings/node/README.md"
   "docs/bindings.md|docs/bindings.md"
   "docs/failure-behaviour.md|docs/failure-behaviour.md"
@@ -78,6 +81,17 @@ foreach(document IN LISTS TEKVO_PACKAGE_DOCUMENTS)
   list(APPEND tekvo_document_sources ${source})
   list(APPEND tekvo_document_destinations ${destination})
 endforeach()
+# Replaces, in the win64 package's copy of the document tekvo_document (its
+# path in the package), a 32-bit text with its 64-bit one.
+function(tekvo_win64_text document win32_text win64_text)
+  if(document STREQUAL tekvo_document AND TEKVO_ARCHITECTURE STREQUAL "win64")
+    string(REPLACE "<version>" "${PROJECT_VERSION}" win32_text "${win32_text}")
+    string(REPLACE "<version>" "${PROJECT_VERSION}" win64_text "${win64_text}")
+    string(REPLACE "${win32_text}" "${win64_text}" text "${text}")
+    set(text "${text}" PARENT_SCOPE)
+  endif()
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/package/win64-texts.cmake)
 foreach(source destination IN ZIP_LISTS tekvo_document_sources tekvo_document_destinations)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source})
   file(READ ${CMAKE_SOURCE_DIR}/${source} text)
@@ -92,16 +106,23 @@ foreach(source destination IN ZIP_LISTS tekvo_document_sources tekvo_document_de
   foreach(target IN LISTS targets)
     cmake_path(APPEND source_directory "${target}" OUTPUT_VARIABLE linked)
     cmake_path(NORMAL_PATH linked)
+    set(linked_source "${linked}")
     list(FIND tekvo_document_sources "${linked}" index)
     if(index GREATER_EQUAL 0)
       list(GET tekvo_document_destinations ${index} linked)
     endif()
+    set(linked_in_package "${linked}")
     set(linked "/package/${linked}")
     # Both as paths in the package, under a root of their own.
     cmake_path(RELATIVE_PATH linked BASE_DIRECTORY "/package/${destination_directory}" OUTPUT_VARIABLE relinked)
     string(REPLACE "](${target})" "](${relinked})" text "${text}")
     string(REPLACE "](${target}#" "](${relinked}#" text "${text}")
+    foreach(named IN ITEMS "${target}" "${linked_source}")
+      string(REPLACE "[${named}](${relinked}" "[${linked_in_package}](${relinked}" text "${text}")
+    endforeach()
   endforeach()
+  set(tekvo_document ${destination})
+  include(${CMAKE_SOURCE_DIR}/docs/package/win64-texts.cmake)
   file(WRITE ${CMAKE_BINARY_DIR}/package/documents/${destination} "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/package/documents/${destination} DESTINATION ./${destination_directory})
 endforeach()
@@ -120,8 +141,9 @@ install(FILES examples/cmake/CMakeLists.txt DESTINATION examples/cmake)
 # commands in it run as written from the unpacked folder (the package_readme
 # and cmake_package tests run them). Beside the CMake package, a MinGW
 # toolchain file for each bitness.
-# Each target: processor (the triplet's first part)|bits|package|MSVC's platform|CMake's -A platform.
-set(TEKVO_PACKAGE_TARGETS "i686|32|win32|x86|Win32" "x86_64|64|win64|x64|x64")
+# Each target: processor (the triplet's first part)|bits|package|MSVC's platform|CMake's -A platform|
+# Delphi's compiler|Free Pascal's processor.
+set(TEKVO_PACKAGE_TARGETS "i686|32|win32|x86|Win32|dcc32|i386" "x86_64|64|win64|x64|x64|dcc64|x86_64")
 foreach(target IN LISTS TEKVO_PACKAGE_TARGETS)
   string(REPLACE "|" ";" target "${target}")
   list(GET target 0 TEKVO_TOOLCHAIN_PROCESSOR)
@@ -136,6 +158,10 @@ foreach(target IN LISTS TEKVO_PACKAGE_TARGETS)
     set(TEKVO_PACKAGE_TRIPLET ${TEKVO_TOOLCHAIN_TRIPLET})
     list(GET target 3 TEKVO_PACKAGE_MSVC_PLATFORM)
     list(GET target 4 TEKVO_PACKAGE_CMAKE_PLATFORM)
+    list(GET target 5 TEKVO_PACKAGE_DELPHI)
+    list(GET target 6 TEKVO_PACKAGE_FPC_CPU)
+    set(TEKVO_PACKAGE_FPC_OS ${TEKVO_TOOLCHAIN_ARCHITECTURE})
+    set(TEKVO_PACKAGE_FPC_TARGET ${TEKVO_PACKAGE_FPC_CPU}-${TEKVO_PACKAGE_FPC_OS})
   else()
     set(TEKVO_OTHER_BITS ${TEKVO_TOOLCHAIN_BITS})
     set(TEKVO_OTHER_ARCHITECTURE ${TEKVO_TOOLCHAIN_ARCHITECTURE})

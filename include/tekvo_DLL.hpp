@@ -15,8 +15,18 @@
  * ended, calls in one working directory are served one after the other, and
  * the priority changes stay.
  *
+ * The <name>_w functions take UTF-16 arguments (const wchar_t*, null allowed
+ * as an empty argument), which reach the tool with no code page in between:
+ *
+ *     std::string answer = tekvo::get_nsrjbxx_w(L"91110000600037341L", L"\u4E2D\u6587");
+ *
+ * Use them for text the host holds as UTF-16 (std::wstring, the W functions
+ * of Windows); the narrow ones for text already in the calling thread's ANSI
+ * code page. The answer is the same std::string of the tool's bytes.
+ *
  * tekvo::set_wait_limit(ms) bounds how long the calls that begin after it wait
- * (see below).
+ * (see below); tekvo::last_cause() says why the calling thread's last call
+ * answered as it did.
  *
  * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
  * plain get_nsrjbxx would be ambiguous with the C export of the same name.
@@ -24,7 +34,27 @@
 #ifndef TEKVO_DLL_HPP
 #define TEKVO_DLL_HPP
 
+/* windows.h is included lean and without its min and max macros, which
+ * break std::min and std::max in the host; the two macros are taken back
+ * unless the host had defined them. A host that needs the rest of windows.h
+ * includes it before this header. */
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#  define TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifndef NOMINMAX
+#  define NOMINMAX
+#  define TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 #include <windows.h>
+#ifdef TEKVO_DLL_HPP_DEFINED_LEAN
+#  undef WIN32_LEAN_AND_MEAN
+#  undef TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifdef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#  undef NOMINMAX
+#  undef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 
 #include <memory>
 #include <string>
@@ -82,6 +112,37 @@ inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a
   return detail::take_answer(::get_fpjcxx_ukey(a1, a2, a3));
 }
 
+inline std::string get_nsrjbxx_w(const wchar_t* a1, const wchar_t* a2) {
+  return detail::take_answer(::get_nsrjbxx_w(a1, a2));
+}
+inline std::string get_nsrzsxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_nsrzsxx_w(a1, a2, a3, a4));
+}
+inline std::string get_zzsnssbbxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_zzsnssbbxx_w(a1, a2, a3, a4));
+}
+inline std::string get_fplyxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_fplyxx_w(a1, a2, a3, a4));
+}
+inline std::string get_fpjcxx_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3, const wchar_t* a4) {
+  return detail::take_answer(::get_fpjcxx_w(a1, a2, a3, a4));
+}
+inline std::string get_nsrjbxx_ukey_w(const wchar_t* a1) {
+  return detail::take_answer(::get_nsrjbxx_ukey_w(a1));
+}
+inline std::string get_nsrzsxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_nsrzsxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_zzsnssbbxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_zzsnssbbxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_fplyxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_fplyxx_ukey_w(a1, a2, a3));
+}
+inline std::string get_fpjcxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const wchar_t* a3) {
+  return detail::take_answer(::get_fpjcxx_ukey_w(a1, a2, a3));
+}
+
 // Sets the longest a call waits, in milliseconds, for the whole process and
 // for the calls that begin after it, and returns the limit that was in force.
 // 0 means no limit, the default. With a limit, a call that does not get its
@@ -90,6 +151,13 @@ inline std::string get_fpjcxx_ukey(const char* a1, const char* a2, const char* a
 inline unsigned long set_wait_limit(unsigned long milliseconds) noexcept {
   return ::tekvo_set_wait_limit(milliseconds);
 }
+
+// Returns why the calling thread's last call answered as it did, as one line
+// of JSON in ASCII, such as
+//   {"status": "-2", "cause": "tool_missing", "system_error": 2, "directory": "C:\\ERP", "elapsed_ms": 3}
+// (tekvo_last_cause in tekvo_DLL.h names its fields and causes). Call it on
+// the thread that made the call, right after it.
+inline std::string last_cause() { return detail::take_answer(::tekvo_last_cause()); }
 
 }  // namespace tekvo
 

@@ -5,6 +5,10 @@
 # directories hold the same files with the same bytes. The second directory's
 # path holds blanks and Chinese characters, as a Windows user's folders often
 # do, so that the build and the release are held to work there too.
+# Both builds sign every binary with one throwaway code-signing certificate,
+# made here, so that the signatures are held to the same bytes; then
+# tests/release/check_release.sh checks the first release's signatures and
+# its packages of each ecosystem.
 # Usage: scripts/check-reproducible.sh     (TEKVO_JOBS sets the builds' parallelism)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +25,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 first=$work/a
 second="$work/a b/工作 目录/of the second copy"
+# A self-signed certificate for code signing, as a vendor's would be issued.
+openssl req -x509 -newkey rsa:3072 -nodes -sha256 -days 30 -subj "/CN=tekvo_DLL test signer" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+  -keyout "$work/signer.key" -out "$work/signer.pem" 2>/dev/null
+export TEKVO_SIGN_PASSWORD=throwaway
+openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$work/signer.p12" \
+  -passout env:TEKVO_SIGN_PASSWORD
+export TEKVO_SIGN_PKCS12=$work/signer.p12
 for copy in "$first" "$second"; do
   mkdir -p "$copy"
   git ls-files -z | tar -c --null -T - | tar -x -C "$copy"
@@ -47,3 +59,4 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "check-reproducible: both builds made the same $(wc -l <<<"$files") files:"
 (cd "$first/out" && cat SHA256SUMS)
+bash tests/release/check_release.sh "$root" "$first/out" "$work/signer.pem" "$root/build/release"

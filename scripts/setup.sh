@@ -11,7 +11,8 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine32:i386 wine64 file binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   fp-compiler-3.2.2 fp-utils-3.2.2 fpc-source-3.2.2 mono-mcs mono-runtime libmono-system-core4.0-cil python3
-  default-jdk-headless libjna-java
+  default-jdk-headless libjna-java osslsigncode openssl python3-pip unzip
+  softhsm2 libengine-pkcs11-openssl
   locales
 )
 

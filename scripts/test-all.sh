@@ -2,8 +2,9 @@
 # Installs what is missing, then configures, builds and tests every preset:
 # the native core, the same under ASan and UBSan, the 32-bit Windows DLL under
 # Wine, the 64-bit one, and the 32-bit one built with clang; then the release
-# built twice and compared, the static analysis and a bounded run of each
-# fuzzer. Exits non-zero on the first failure.
+# built twice, signed with a throwaway certificate, and compared, and its
+# signatures and ecosystem packages checked; the static analysis and a bounded
+# run of each fuzzer. Exits non-zero on the first failure.
 #
 # The Windows presets' tests take minutes of Wine starting processes; the
 # build of the next preset runs meanwhile, at a lower priority, so that it

@@ -9,8 +9,10 @@
 namespace tekvo {
 namespace {
 
-// Once standard output has failed it is not tried again for the rest of the
-// process, so a host whose output has gone away sees no later partial writes.
+// Once standard output has failed it is not tried again while the library
+// stays loaded, so a host whose output has gone away sees no later partial
+// writes. The flag belongs to the output that this load of the library kept;
+// the next load keeps the output that stands then, which may be usable.
 std::atomic<bool> notice_output_failed{false};
 
 // A ResultFileReader is the reader that a ByteSource sees for an opened
@@ -18,13 +20,23 @@ std::atomic<bool> notice_output_failed{false};
 class ResultFileReader {
  public:
   explicit ResultFileReader(platform::Handle file) : file_(file) {}
-  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) const {
-    return platform::read_result_file(file_, buffer, capacity, count);
+  platform::ReadStatus read(char* buffer, std::size_t capacity, std::size_t& count) {
+    const platform::ReadStatus status = platform::read_result_file(file_, buffer, capacity, count);
+    if (status == platform::ReadStatus::failed) read_error_ = platform::last_system_error();
+    return status;
   }
+  // The system's error of the read that failed, 0 while none has.
+  std::uint32_t read_error() const { return read_error_; }
 
  private:
   platform::Handle file_;
+  std::uint32_t read_error_ = 0;
 };
+
+char* read_answer_block(ResultFileReader& reader, platform::Handle file, AnswerReport* report,
+                        std::uint64_t deadline) {
+  return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report, deadline);
+}
 
 }  // namespace
 
@@ -58,23 +70,33 @@ char* make_answer_block(std::string_view text) noexcept {
 
 char* read_answer_block(platform::Handle file, AnswerReport* report, std::uint64_t deadline) noexcept {
   ResultFileReader reader(file);
-  return read_answer_block(ByteSource(reader, platform::result_file_size(file)), report, deadline);
+  return read_answer_block(reader, file, report, deadline);
 }
 
 CollectedResult collect_result(const platform::CallDirectory* directory, std::uint64_t deadline) noexcept {
-  const platform::Handle file = directory != nullptr ? platform::open_result_file(*directory) : platform::kNoHandle;
+  if (directory == nullptr) {
+    return {make_answer_block(kStatusCannotOpen), kNoticeCannotOpen, {Cause::directory_unreadable}};
+  }
+  std::uint32_t open_error = 0;
+  const platform::Handle file = platform::open_result_file(*directory, open_error);
   if (file == platform::kNoHandle) {
-    if (directory != nullptr) platform::delete_result_file(*directory);
-    return {make_answer_block(kStatusCannotOpen), kNoticeCannotOpen};
+    platform::delete_result_file(*directory);
+    return {make_answer_block(kStatusCannotOpen), kNoticeCannotOpen, {cause_of_result_error(open_error), open_error}};
   }
   AnswerReport report;
-  char* const answer = read_answer_block(file, &report, deadline);
+  ResultFileReader reader(file);
+  char* const answer = read_answer_block(reader, file, &report, deadline);
   // A file cut short by the deadline goes as a file after an ended tool does:
   // what it holds reaches neither this call nor the next.
   platform::delete_and_close_result_file(*directory, file);
-  if (answer != nullptr) return {answer, {}};
-  if (report.end == ReadingEnd::deadline) return {make_answer_block(kStatusTimedOut), kNoticeTimedOut};
-  return {make_answer_block(kStatusNoAnswer), kNoticeNoAnswer};
+  if (answer != nullptr) return {answer, {}, {Cause::answer}};
+  if (report.end == ReadingEnd::deadline) {
+    return {make_answer_block(kStatusTimedOut), kNoticeTimedOut, {Cause::read_wait_limit}};
+  }
+  CauseFinding finding{Cause::result_empty};
+  if (report.end == ReadingEnd::read_failure) finding = {Cause::read_failed, reader.read_error()};
+  if (report.end == ReadingEnd::no_memory) finding = {Cause::out_of_memory};
+  return {make_answer_block(kStatusNoAnswer), kNoticeNoAnswer, finding};
 }
 
 }  // namespace tekvo

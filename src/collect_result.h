@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "answer_line.h"
+#include "call_record.h"
 #include "platform/platform.h"
 
 namespace tekvo {
@@ -28,7 +29,8 @@ inline constexpr std::string_view kNoticeNoAnswer = "\xCA\xFD\xBE\xDD\xCE\xAA\xB
 inline constexpr std::string_view kNoticeTimedOut = "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1";
 
 // Writes `notice` and CR LF to standard output. Once a write has failed, this
-// and every later notice of the process are dropped. Never reports a failure.
+// and every later notice are dropped until the library is unloaded. Never
+// reports a failure.
 void write_notice(std::string_view notice) noexcept;
 
 // Returns a new block of text.size() + 1 bytes holding `text` up to its first
@@ -51,6 +53,8 @@ char* read_answer_block(platform::Handle file, AnswerReport* report = nullptr,
 struct CollectedResult {
   char* answer;
   std::string_view notice;
+  // What decided the answer, for the record of the call.
+  CauseFinding finding;
 };
 
 // Reads the answer from the directory's data\temp.log until `deadline` at the

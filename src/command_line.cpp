@@ -11,8 +11,6 @@ bool needs_quotes(std::u16string_view argument) {
   return false;
 }
 
-bool is_blank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
-
 }  // namespace
 
 std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept {
@@ -40,37 +38,6 @@ std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept
   for (std::size_t i = 0; i < backslashes; ++i) *written++ = u'\\';
   *written++ = u'"';
   return static_cast<std::size_t>(written - out);
-}
-
-std::size_t split_arguments(std::u16string_view line, char16_t* out) noexcept {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i == line.size()) return count;
-    bool quoted = false;
-    while (i < line.size() && (quoted || !is_blank(line[i]))) {
-      std::size_t backslashes = 0;
-      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
-      if (i == line.size() || line[i] != u'"') {
-        for (std::size_t k = 0; k < backslashes; ++k) *out++ = u'\\';
-        if (i < line.size() && (quoted || !is_blank(line[i]))) *out++ = line[i++];
-        continue;
-      }
-      for (std::size_t k = 0; k < backslashes / 2; ++k) *out++ = u'\\';
-      ++i;
-      if (backslashes % 2 == 1) {
-        *out++ = u'"';
-      } else if (quoted && i < line.size() && line[i] == u'"') {
-        return kUnclearLine;
-      } else {
-        quoted = !quoted;
-      }
-    }
-    if (quoted) return kUnclearLine;
-    *out++ = u'\0';
-    ++count;
-  }
 }
 
 }  // namespace tekvo

@@ -1,5 +1,5 @@
-// These functions write an argument on a Windows command line so that the
-// tool gets it back whole, and split a command line into its arguments again.
+// This function writes an argument on a Windows command line so that the
+// tool gets it back whole.
 //
 // The rules are those that CommandLineToArgvW and the C runtime apply after
 // the program name (Microsoft documents them under "Parsing C++ command-line
@@ -35,18 +35,6 @@ constexpr std::size_t most_written_length(std::size_t size) noexcept { return 2 
 // and returns how many units it wrote. `out` has room for
 // most_written_length(argument.size()) units and does not overlap `argument`.
 std::size_t write_argument(std::u16string_view argument, char16_t* out) noexcept;
-
-// split_arguments returns kUnclearLine for a line that runtimes split
-// differently: a double quote right after the quote that ends a quoted part,
-// or a quoted part that is never closed. write_argument never writes either.
-inline constexpr std::size_t kUnclearLine = static_cast<std::size_t>(-1);
-
-// Splits `line`, the part of a command line after the program name, into its
-// arguments by the rules above. Writes each argument's units, followed by a
-// NUL, to `out`, which has room for line.size() + 1 units (no argument is
-// longer than the line, and each NUL but the last takes the place of at least
-// one blank). Returns the number of arguments, or kUnclearLine.
-std::size_t split_arguments(std::u16string_view line, char16_t* out) noexcept;
 
 }  // namespace tekvo
 

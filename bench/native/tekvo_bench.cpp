@@ -35,9 +35,9 @@
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
+#include "compose_cases.h"
 #include "composition_cases.h"
 #include "platform/platform.h"
-#include "run_query.h"
 #include "tekvo_DLL.h"
 #include "verdicts.h"
 
@@ -312,44 +312,22 @@ int run(int argc, char** argv) {
     }
   }
   // Composition: refusing each argument that can never fit is timed against
-  // one length-only conversion pass over it, and composing the longest
-  // parameters that fit against one call of get_nsrjbxx with the stand-in
-  // tool, made in a directory of its own.
+  // one length-only conversion pass over it, both in UTF-8, which a native
+  // host passes. The longest parameters that fit are the Windows host's
+  // alone: natively the tool gets its arguments as they are, by no command
+  // line.
   const std::vector<RefusalCase> refusals = refusal_cases(options.smoke);
-  const std::vector<std::string> longest = longest_fitting_arguments();
-  std::size_t longest_units = 0;
-  all_work = composes(longest, kParametersRoom, longest_units) && all_work;
-  const std::string call_directory = options.directory + "/call";
-  std::filesystem::create_directories(call_directory);
-  std::filesystem::copy_file(TEKVO_STAND_IN_TOOL, call_directory + "/tekvo_exp_cmd",
-                             std::filesystem::copy_options::overwrite_existing);
-  const auto refuse = [](const std::string& argument) {
-    const char* const arguments[] = {argument.c_str()};
-    WideText parameters;
-    return compose_tool_parameters("get_nsrjbxx_ukey", arguments, 1, kParametersRoom, parameters) ? 0 : 1;
-  };
-  const auto one_call = [call_directory] {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(call_directory);
-    const char* const arguments[] = {"91110000600037341L", "2026"};
-    char* const answer = run_query("get_nsrjbxx", arguments, 2);
-    const bool right = std::strstr(answer, "\"operation\": \"get_nsrjbxx\"") != nullptr;
-    std::free(answer);
-    std::filesystem::current_path(previous);
-    return right ? 1 : 0;
-  };
-  all_work = one_call() == 1 && all_work;
   for (int r = 0; r < options.runs; ++r) {
     const std::string suffix = "#" + std::to_string(r);
     for (std::size_t i = 0; i < refusals.size(); ++i) {
       const std::string stem = "refusal/" + std::to_string(i) + "/";
       const std::string* const argument = &refusals[i].argument;
       const std::vector<std::pair<std::string, std::function<std::size_t()>>> order{
-          {"library", [argument, refuse] { return refuse(*argument); }},
+          {"library", [argument] { return refuses(*argument, test::kUtf8CodePage) ? 0 : 1; }},
           // The pass runs over the argument as a host hands it over, to its
           // NUL.
           {"conversion",
-           [argument] { return platform::thread_ansi_utf16_length(argument->c_str(), std::strlen(argument->c_str())); }}};
+           [argument] { return test::kUtf8CodePage.utf16_length(argument->c_str(), std::strlen(argument->c_str())); }}};
       for (const auto& [who, work] : in_turn(r, order)) {
         benchmark::RegisterBenchmark((stem + who + suffix).c_str(),
                                      [work = work](benchmark::State& state) {
@@ -357,17 +335,6 @@ int run(int argc, char** argv) {
                                      })->Iterations(who == "library" ? 1000 : 3)->UseRealTime();
       }
     }
-    benchmark::RegisterBenchmark(("longest/library" + suffix).c_str(), [&longest](benchmark::State& state) {
-      std::size_t length = 0;
-      for (auto _ : state) benchmark::DoNotOptimize(composes(longest, kParametersRoom, length));
-    })->Iterations(200)->UseRealTime();
-    benchmark::RegisterBenchmark(("longest/conversion" + suffix).c_str(), [&longest](benchmark::State& state) {
-      std::vector<char16_t> room(kCommandLineLimit + 1);
-      for (auto _ : state) benchmark::DoNotOptimize(convert_arguments(longest, room));
-    })->Iterations(200)->UseRealTime();
-    benchmark::RegisterBenchmark(("call/library" + suffix).c_str(), [one_call](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(one_call());
-    })->Iterations(options.smoke ? 2 : 20)->UseRealTime();
   }
 
   benchmark::Initialize(&argc, argv);
@@ -388,11 +355,6 @@ int run(int argc, char** argv) {
     const std::string stem = "refusal/" + std::to_string(i) + "/";
     speed.push_back(refusal_verdict(refusals[i].name,
                                     {collector.seconds[stem + "library"], collector.seconds[stem + "conversion"]}));
-  }
-  for (Verdict& v : longest_parameters_verdicts(longest_units, collector.seconds["longest/library"],
-                                                collector.seconds["longest/conversion"],
-                                                collector.seconds["call/library"])) {
-    speed.push_back(std::move(v));
   }
 
   const bool memory_passed = print_verdicts("Native: peak resident memory of one collection", memory, !options.smoke);

@@ -27,6 +27,7 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   HANDLE file = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
   HANDLE mutex = CreateMutexExW(NULL, path, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   HANDLE output = NULL;
+  SRWLOCK lock = SRWLOCK_INIT;
 
   start.cbSize = sizeof start;
   memcpy(block, from, size);
@@ -51,8 +52,16 @@ __declspec(dllexport) size_t name_every_import(char* to, const char* from, size_
   SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   AssignProcessToJobObject(job, start.hProcess);
   TerminateJobObject(job, 1);
+  GetExitCodeProcess(start.hProcess, &count);
   QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, NULL);
   GetShortPathNameW(path, wide, MAX_PATH);
+  AcquireSRWLockExclusive(&lock);
+  if (GetEnvironmentVariableW(path, wide, MAX_PATH) > 0) SetEnvironmentVariableW(path, wide);
+  ReleaseSRWLockExclusive(&lock);
+  MoveFileExW(path, wide, MOVEFILE_REPLACE_EXISTING);
+  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) GetSystemTime(NULL);
+  count += GetCurrentProcessId() + GetCurrentThreadId();
+  OutputDebugStringW(wide);
   Sleep(count);
   CloseHandle(job);
   CloseHandle(mutex);

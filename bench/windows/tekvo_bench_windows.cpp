@@ -16,13 +16,15 @@
 //                    against one length-only code-page conversion of each,
 //                    and the longest parameters that fit, composed, against
 //                    the calls of the call part (which it runs for them);
+//   cause          - the record of a call's cause and its trace line, each
+//                    against the calls of the call part;
 //   deadline       - a call through tekvo_DLL.dll with a wait limit whose
 //                    result file takes far longer to read than the limit: its
 //                    time and the growth of its working set and commit
 //                    charge, in a fresh process per call.
 //
 //   tekvo_bench_windows --dir DIRECTORY [--smoke] [--runs N] [--calls N] [--loads N]
-//                       [--only collection|dll-collection|loading|call|composition|deadline]
+//                       [--only collection|dll-collection|loading|call|composition|cause|deadline]
 //                       [--case NAME]
 // Runs in the directory that holds tekvo_DLL.dll, tekvo_same_imports.dll and
 // tekvo_exp_cmd.exe.
@@ -45,6 +47,8 @@
 #include <vector>
 
 #include "baselines.h"
+#include "call_record.h"
+#include "call_trace.h"
 #include "collect_result.h"
 #include "collection_cases.h"
 #include "comparison.h"
@@ -398,15 +402,10 @@ Verdict one_call_speed(int calls, bool& all_right, std::vector<double>& library_
 std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<double>& calls, bool& all_right) {
   std::vector<Verdict> verdicts;
   for (const RefusalCase& c : refusal_cases(smoke)) {
-    const char* const arguments[] = {c.argument.c_str()};
     Timings timings;
     const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
         {&timings.subject,
-         [&] {
-           WideText parameters;
-           const bool refused = !compose_tool_parameters("get_nsrjbxx_ukey", arguments, 1, kParametersRoom, parameters);
-           all_right = all_right && refused;
-         }},
+         [&] { all_right = refuses(c.argument, platform::kThreadAnsiCodePage) && all_right; }},
         // The pass runs over the argument as a host hands it over, to its NUL.
         {&timings.baseline,
          [&] { sink = static_cast<std::size_t>(MultiByteToWideChar(CP_THREAD_ACP, 0, c.argument.c_str(), -1, nullptr, 0)); }}};
@@ -415,20 +414,56 @@ std::vector<Verdict> composition_speed(bool smoke, int runs, const std::vector<d
     }
     verdicts.push_back(refusal_verdict(c.name, timings));
   }
-  const std::vector<std::string> longest = longest_fitting_arguments();
+  const CodePage& code_page = platform::kThreadAnsiCodePage;
+  const std::vector<std::string> longest = longest_fitting_arguments(code_page);
   std::size_t units = 0;
-  all_right = all_right && composes(longest, kParametersRoom, units);
+  all_right = all_right && composes(longest, kParametersRoom, code_page, units);
   std::vector<double> composing;
   std::vector<double> conversion;
   std::vector<char16_t> room(kCommandLineLimit + 1);
   const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
-      {&composing, [&] { sink = composes(longest, kParametersRoom, units) ? 1 : 0; }},
-      {&conversion, [&] { sink = convert_arguments(longest, room); }}};
+      {&composing, [&] { sink = composes(longest, kParametersRoom, code_page, units) ? 1 : 0; }},
+      {&conversion, [&] { sink = convert_arguments(longest, code_page, room); }}};
   for (int r = 0; r < runs; ++r) {
     for (const auto& [runs_of, work] : in_turn(r, order)) runs_of->push_back(seconds(work, 200));
   }
   for (Verdict& v : longest_parameters_verdicts(units, composing, conversion, calls)) verdicts.push_back(std::move(v));
   return verdicts;
+}
+
+// Times what the cause adds to a call, through the core the DLL is built
+// of: the record (the call's directory copied in and the record kept in the
+// table) and the trace line (the environment read, the line written, and
+// the file opened, appended to and closed), each against the calls of the
+// call part. The trace goes to a file in `directory`, deleted at the end.
+std::vector<Verdict> cause_speed(const std::string& directory, int runs, const std::vector<double>& calls) {
+  wchar_t own_directory[MAX_PATH];
+  const std::size_t length = GetCurrentDirectoryW(MAX_PATH, own_directory);
+  CallRecord record;
+  record.finding = {Cause::answer};
+  const char* const arguments[] = {kFirstArgument, kSecondArgument};
+  const platform::ToolArguments tool_arguments = {"get_nsrjbxx", 2, arguments, nullptr};
+  const CallTrace trace = {tool_arguments, 0, 60, kAnswer};
+  const std::string trace_file = directory + "/bench_trace.log";
+  std::vector<double> recording;
+  std::vector<double> tracing;
+  const std::vector<std::pair<std::vector<double>*, std::function<void()>>> order{
+      {&recording,
+       [&] {
+         std::memcpy(record.directory, own_directory, length * sizeof(wchar_t));
+         record.directory_length = length;
+         remember_call(GetCurrentThreadId(), record);
+       }},
+      {&tracing, [&] {
+         SetEnvironmentVariableA("TEKVO_DLL_TRACE", trace_file.c_str());
+         trace_call(record, trace);
+         SetEnvironmentVariableA("TEKVO_DLL_TRACE", nullptr);
+       }}};
+  for (int r = 0; r < runs; ++r) {
+    for (const auto& [runs_of, work] : in_turn(r, order)) runs_of->push_back(seconds(work, 100));
+  }
+  DeleteFileA(trace_file.c_str());
+  return cause_verdicts(recording, tracing, calls);
 }
 
 // Makes the call of the deadline case through tekvo_DLL.dll, loaded with its
@@ -606,12 +641,15 @@ int run(int argc, wchar_t** argv) {
   if (options.runs_part("loading")) speed.push_back(loading_speed(options.loads, all_right));
   // The composition part is held against the calls of the call part.
   std::vector<double> calls;
-  if (options.runs_part("call") || options.runs_part("composition")) {
+  if (options.runs_part("call") || options.runs_part("composition") || options.runs_part("cause")) {
     Verdict call = one_call_speed(options.calls, all_right, calls);
     if (options.runs_part("call")) speed.push_back(std::move(call));
   }
   if (options.runs_part("composition")) {
     for (Verdict& v : composition_speed(options.smoke, options.runs, calls, all_right)) speed.push_back(std::move(v));
+  }
+  if (options.runs_part("cause")) {
+    for (Verdict& v : cause_speed(options.directory, options.runs, calls)) speed.push_back(std::move(v));
   }
 
   std::vector<Verdict> deadline;

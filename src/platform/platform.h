@@ -2,16 +2,22 @@
 // operating system.
 //
 // Every system call the library makes goes through these functions, so that
-// the core (composition, collection, the query flow) builds and is tested on
-// any platform. platform.windows.cpp is the real one; platform.posix.cpp lets
-// the core run natively under sanitizers and fuzzers. The build picks one.
-// The functions fill buffers that their caller owns, and hand out the system's
-// objects as a Handle; none of them knows a type of the core.
+// the core (collection, the query flow) builds and is tested on any platform.
+// platform.windows.cpp is the real one; platform.posix.cpp lets the core run
+// natively under sanitizers and fuzzers. The build picks one. The functions
+// fill buffers that their caller owns, and hand out the system's objects as a
+// Handle; none of them knows a type of the core. The core hands the layer the
+// names of the files a call uses and the tool's arguments as the host gave
+// them; how the tool gets them is the layer's own: the Windows layer composes
+// a command line with the core's plain composing code (compose_tool_parameters
+// and command_line, which the native tests and the fuzzers run), the POSIX
+// layer hands them over as the tool's argv.
 #ifndef TEKVO_PLATFORM_PLATFORM_H
 #define TEKVO_PLATFORM_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace tekvo::platform {
 
@@ -41,29 +47,51 @@ void release_memory(void* block) noexcept;
 // from: no memory left even for a one-byte answer block.
 [[noreturn]] void fail_fast(const char* reason) noexcept;
 
-// --- Code page ---------------------------------------------------------------
-
-// Returns the number of UTF-16 units that `narrow`, `bytes` long and followed
-// by its NUL, converts to in the calling thread's ANSI code page, the NUL left
-// out. It is converted with its NUL, as one string, so that a lead byte at its
-// end converts as in any NUL-terminated string. Returns 0 when it converts to
-// nothing.
-std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept;
-
-// Converts `narrow` as thread_ansi_utf16_length counts it into `out`, which
-// has room for `room` units: that length and one more for the NUL, which the
-// conversion writes too. Returns the units written before the NUL.
-std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
-                                         std::size_t room) noexcept;
-
 // --- Time ----------------------------------------------------------------------
 
 // Returns milliseconds on a clock that never goes back, for the deadline of a
 // call, so that setting the system's time moves no deadline.
 std::uint64_t clock_milliseconds() noexcept;
 
+// A UtcTime is the system's time in UTC, to the millisecond, for the trace.
+struct UtcTime {
+  unsigned year, month, day, hour, minute, second, millisecond;
+};
+UtcTime utc_time() noexcept;
+
+// Gives the processor to other threads for about a millisecond, for a thread
+// that waits for another to finish a short piece of work.
+void pause_briefly() noexcept;
+
+// --- Threads, processes and errors -------------------------------------------
+
+std::uint32_t current_thread_id() noexcept;
+std::uint32_t current_process_id() noexcept;
+
+// Returns the error of the calling thread's last failed system call, in the
+// numbering of Windows (the POSIX layer gives the Windows error of the errno
+// it meets), for the cause of a call.
+std::uint32_t last_system_error() noexcept;
+
 // kNoDeadline is the deadline of a call that waits without a time limit.
 inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+
+// --- The process's environment -------------------------------------------------
+
+// Reads the variable `name` of the process's own environment (not a copy
+// that a C runtime keeps) into `value`, which has room for `room` units, its
+// NUL included. Returns the units read before the NUL: 0 when the variable is
+// not set or empty, and `room` when its value does not fit, which then leaves
+// nothing of use in `value`.
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept;
+
+// Sets the variable `name` to the NUL-terminated `value` and reads what it
+// held before into `previous` as read_environment_variable does, both under
+// one lock, so that the exchanges of all threads follow one another and each
+// reads what the one before it wrote. When the variable cannot be written (no
+// memory left), it keeps its value.
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept;
 
 // --- The directory of a call -------------------------------------------------
 
@@ -75,12 +103,33 @@ inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 // platform's own.
 struct CallDirectory;
 
-// Reads the current directory for a new call. Returns null when it cannot be
-// read or memory has run out.
-CallDirectory* open_call_directory() noexcept;
+// CallFiles names the files of a call in its directory, as the export tool
+// knows them, in ASCII: the tool's program, without the ending the system
+// gives a program's file (".exe" on Windows), and the result file in the data
+// folder. The layer joins them with its own separator.
+struct CallFiles {
+  const char* tool;
+  const char* data_folder;
+  const char* result_file;
+};
+
+// Reads the current directory for a new call, whose files `files` names.
+// Returns null when it cannot be read or memory has run out.
+CallDirectory* open_call_directory(const CallFiles& files) noexcept;
 
 // Gives back everything of the directory, its lock included.
 void close_call_directory(CallDirectory* directory) noexcept;
+
+// Copies the directory's path, as the host's current directory gave it, in
+// UTF-16, into `out`, which has room for `room` units (no NUL is written);
+// returns the path's whole length, which may be more than the room.
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept;
+
+// Returns 0 when the directory can still be opened and the tool can be
+// started in it, or else the system's error (ERROR_FILENAME_EXCED_RANGE,
+// 206, for a directory whose path is too long to start the tool by), for a
+// call that found neither its tool nor its result file there.
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept;
 
 // Calls in one working directory share its result file, so each call holds
 // the directory's lock from composing to the returned block: calls from the
@@ -95,49 +144,70 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
 
 // --- The export tool ---------------------------------------------------------
 
-// Returns the length in UTF-16 units of the full path of the directory's
-// tekvo_exp_cmd.exe, as the start puts it on the tool's command line.
-std::size_t export_tool_path_length(const CallDirectory& directory) noexcept;
+// Pointer values below this are not addresses a caller could mean; such an
+// argument counts as empty and is never read, as a null one.
+inline constexpr std::uintptr_t kLowestReadableArgument = 0x10000;
 
-// Starts the directory's tekvo_exp_cmd.exe hidden, in that directory, with the
-// `length` units at `parameters` (which a NUL follows) as its command-line
-// arguments. Does nothing else. Returns the tool's process, or kNoHandle when
-// it did not start.
-Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t length) noexcept;
+// ToolArguments are what the tool is started with: the operation word and
+// the call's arguments exactly as the host gave them, each NUL-terminated,
+// either narrow, in the calling thread's ANSI code page (`narrow`), or UTF-16
+// (`wide`); the other pointer is null. An argument that is null or below
+// kLowestReadableArgument is an empty argument in its place.
+struct ToolArguments {
+  std::string_view operation_word;
+  std::size_t count;
+  const char* const* narrow;
+  const char16_t* const* wide;
+};
 
-// Each of these ignores a refusal by the system, since the priorities only
-// make a call answer sooner.
-void lower_tool_priority(Handle tool) noexcept;
-void raise_process_priority() noexcept;
-void raise_thread_priority() noexcept;
+// ToolOutcome is how a run of the tool ended:
+//  - not_started: the system did not start it (no such program, no memory, a
+//    refusal of the system);
+//  - refused_too_long: its arguments can never fit what the system starts a
+//    program with, so nothing was started;
+//  - ended: it ended by itself;
+//  - ended_by_call: the deadline came first, and the call ended it, and the
+//    processes it started where the platform can reach them;
+//  - not_gone: it was ended at the deadline but is still not gone within
+//    kToolEndBound.
+enum class ToolOutcome { not_started, refused_too_long, ended, ended_by_call, not_gone };
 
-// Waits for the tool to end, until `deadline` at the latest (kNoDeadline:
-// without a time limit). Returns false when the deadline came first.
-bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept;
+// ToolRun is the outcome of a run, with the system's error code of the start
+// that failed (0 when none failed or the system gave none) and the tool's
+// exit code where it ended by itself.
+struct ToolRun {
+  ToolOutcome outcome;
+  std::uint32_t system_error;
+  std::uint32_t exit_code;
+};
 
-// kToolEndBound is how long end_tool waits, in milliseconds, for an ended
-// tool to be gone. A process stuck in a driver call (a tool that talks to a
-// USB key) can outlive its end for as long as the driver keeps it; the call
-// does not wait for it beyond this.
+// kToolEndBound is how long a run waits, in milliseconds, for a tool ended at
+// its deadline to be gone. A process stuck in a driver call (a tool that talks
+// to a USB key) can outlive its end for as long as the driver keeps it; the
+// call does not wait for it beyond this.
 inline constexpr std::uint64_t kToolEndBound = 2000;
 
-// Ends the tool's process, and the processes it started where the platform
-// can reach them, and waits until they are gone, for kToolEndBound at most.
-// Returns false when the tool is not gone by then.
-bool end_tool(Handle tool) noexcept;
+// Runs the directory's export tool once: starts it hidden, in that directory,
+// with `arguments`, and waits for it to end, until `deadline` at the latest
+// (kNoDeadline: without a time limit); a tool still running then is ended.
+// The tool runs at the lowest priority, so that it takes no time from the
+// host and the machine's other work; on Windows the host waits at the highest
+// priority, so that it goes on as soon as the tool has ended (a native host's
+// priority is left alone, since a realtime class could starve the machine). A
+// refused priority is ignored. Nothing of the tool is kept once it returns.
+ToolRun run_export_tool(const CallDirectory& directory, const ToolArguments& arguments,
+                        std::uint64_t deadline) noexcept;
 
-// Releases what the start kept of the tool.
-void close_tool(Handle tool) noexcept;
-
-// --- The result file data\temp.log -------------------------------------------
+// --- The result file -------------------------------------------------------
 
 // Opens the directory's result file for reading, only if it already exists,
 // sharing read and write access with other openers, and with the access that
 // deleting it through the handle needs where the other openers' sharing allows
 // it (else as before, read-only). Only a file on disk opens, at once: a
 // directory, a pipe or a device of that name does not. Returns kNoHandle when
-// it does not open.
-Handle open_result_file(const CallDirectory& directory) noexcept;
+// it does not open, with the system's error in `system_error`
+// (ERROR_BAD_FILE_TYPE, 222, for a pipe or a device).
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept;
 
 // ReadStatus is the outcome of one raw, binary read.
 enum class ReadStatus { data, end_of_file, failed };
@@ -168,6 +238,32 @@ void delete_result_file(const CallDirectory& directory) noexcept;
 // stood when the library was loaded. Returns false when there is no usable
 // output or the write failed.
 bool write_standard_output(const char* bytes, std::size_t size) noexcept;
+
+// Sends `text`, NUL-terminated, to a debugger or a debug-output viewer, where
+// the platform has one; nothing else is told of it.
+void send_debug_string(const char16_t* text) noexcept;
+
+// --- The trace ---------------------------------------------------------------
+
+// kTraceNameRoom is the longest name of a trace file, in UTF-16 units, its
+// NUL included; a longer name turns no trace on.
+inline constexpr std::size_t kTraceNameRoom = 1024;
+
+// Copies the name of the trace file that the environment variable
+// TEKVO_DLL_TRACE of the process holds now into `name`; returns false when
+// it names none.
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept;
+
+// kTraceFileBound is the size in bytes past which the trace file is renamed
+// to its older generation, "<name>.1" (the generation before it is then
+// deleted), and a new file begun.
+inline constexpr std::uint64_t kTraceFileBound = std::uint64_t{16} * 1024 * 1024;
+
+// Appends the `size` bytes of `line` to the trace file `name` in one write,
+// at its end as it stands then in every process that writes it, so that lines
+// from any number of threads and processes are never mixed. Does nothing when
+// the file is not a file on disk or cannot be written; waits for nothing.
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept;
 
 }  // namespace tekvo::platform
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compose_tool_parameters.h"
 #include "platform/platform.windows.h"
 
 namespace tekvo::platform {
@@ -19,10 +20,12 @@ struct CallDirectory {
   // GetCurrentDirectoryW gives it, in a block of its own. Where the tool's
   // path in it is too long for the shell, `start_path` holds the directory's
   // short path in a block of its own, and the tool is started in and by it;
-  // elsewhere it is null. The paths of the tool and of the result file follow
-  // this record in the record's own block. All are NUL-terminated.
+  // elsewhere it is null. The name of the data folder and the paths of the
+  // tool and of the result file follow this record in the record's own block.
+  // All are NUL-terminated.
   wchar_t* path;
   wchar_t* start_path;
+  const wchar_t* data_folder;
   const wchar_t* tool_path;
   const wchar_t* result_path;
   std::size_t tool_path_length;
@@ -34,13 +37,18 @@ struct CallDirectory {
 
 namespace {
 
-constexpr wchar_t kDataFolderName[] = L"data";
-constexpr wchar_t kResultFileName[] = L"data\\temp.log";
-
-std::size_t length_of(const wchar_t* text) {
+template <typename Unit>
+std::size_t length_of(const Unit* text) {
   std::size_t length = 0;
-  while (text[length] != L'\0') ++length;
+  while (text[length] != 0) ++length;
   return length;
+}
+
+// Writes the ASCII `text` at `out` in UTF-16, and returns where the writing
+// ended.
+wchar_t* widen(wchar_t* out, const char* text) {
+  while (*text != '\0') *out++ = static_cast<unsigned char>(*text++);
+  return out;
 }
 
 bool starts_with(const wchar_t* text, std::size_t length, const wchar_t* start) {
@@ -138,7 +146,23 @@ int with_nul(std::size_t bytes) {
   return bytes >= static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes) + 1;
 }
 
+std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept {
+  // Asked without room, the conversion counts the units, the NUL's too.
+  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), nullptr, 0);
+  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
+}
+
+std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
+                                         std::size_t room) noexcept {
+  const int request = room > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(room);
+  const int units =
+      MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), reinterpret_cast<wchar_t*>(out), request);
+  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
+}
+
 }  // namespace
+
+const CodePage kThreadAnsiCodePage = {thread_ansi_utf16_length, convert_thread_ansi_to_utf16};
 
 void keep_standard_output() noexcept {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -169,6 +193,49 @@ bool write_standard_output(const char* bytes, std::size_t size) noexcept {
 
 std::uint64_t clock_milliseconds() noexcept { return GetTickCount64(); }
 
+namespace {
+
+// environment_lock orders the exchanges of the environment among the threads
+// of the process. It needs no set-up and holds nothing at an unload, which no
+// thread may make while it is inside the library.
+SRWLOCK environment_lock = SRWLOCK_INIT;
+
+}  // namespace
+
+std::size_t read_environment_variable(const char16_t* name, char16_t* value, std::size_t room) noexcept {
+  const DWORD request = room > MAXDWORD ? MAXDWORD : static_cast<DWORD>(room);
+  // GetEnvironmentVariableW answers the room it needs when the value does
+  // not fit, and 0 when the variable is not set or is empty.
+  const DWORD length =
+      GetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<wchar_t*>(value), request);
+  return length < request ? length : room;
+}
+
+std::size_t exchange_environment_variable(const char16_t* name, const char16_t* value, char16_t* previous,
+                                          std::size_t room) noexcept {
+  AcquireSRWLockExclusive(&environment_lock);
+  const std::size_t length = read_environment_variable(name, previous, room);
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), reinterpret_cast<const wchar_t*>(value));
+  ReleaseSRWLockExclusive(&environment_lock);
+  return length;
+}
+
+UtcTime utc_time() noexcept {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+// Sleep(0) would give way only to threads of the same priority or higher,
+// and a caller runs at time-critical priority once its tool has started.
+void pause_briefly() noexcept { Sleep(1); }
+
+std::uint32_t current_thread_id() noexcept { return GetCurrentThreadId(); }
+
+std::uint32_t current_process_id() noexcept { return GetCurrentProcessId(); }
+
+std::uint32_t last_system_error() noexcept { return GetLastError(); }
+
 void* allocate_memory(std::size_t size) noexcept { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void* resize_memory(void* block, std::size_t size) noexcept { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
@@ -181,22 +248,9 @@ void fail_fast(const char* reason) noexcept {
   std::abort();
 }
 
-std::size_t thread_ansi_utf16_length(const char* narrow, std::size_t bytes) noexcept {
-  // Asked without room, the conversion counts the units, the NUL's too.
-  const int units = MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), nullptr, 0);
-  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
-}
-
-std::size_t convert_thread_ansi_to_utf16(const char* narrow, std::size_t bytes, char16_t* out,
-                                         std::size_t room) noexcept {
-  const int request = room > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(room);
-  const int units =
-      MultiByteToWideChar(CP_THREAD_ACP, 0, narrow, with_nul(bytes), reinterpret_cast<wchar_t*>(out), request);
-  return units > 1 ? static_cast<std::size_t>(units) - 1 : 0;
-}
-
-wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t& start_length) noexcept {
-  if (length + 1 + length_of(kToolName) <= kLongestStartedPath) return nullptr;
+wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t tool_file_length,
+                              std::size_t& start_length) noexcept {
+  if (length + 1 + tool_file_length <= kLongestStartedPath) return nullptr;
   // GetShortPathNameW reads a path past MAX_PATH only with the long path
   // prefix; the shell takes none.
   const std::size_t opened_room = length_of(kLongNetworkPrefix) + length + 1;
@@ -216,30 +270,46 @@ wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size
   return nullptr;
 }
 
-CallDirectory* open_call_directory() noexcept {
+CallDirectory* open_call_directory(const CallFiles& files) noexcept {
   std::size_t length = 0;
   wchar_t* const path =
       system_path([](wchar_t* buffer, DWORD room) { return GetCurrentDirectoryW(room, buffer); }, length);
   if (path == nullptr) return nullptr;
+  // The names are the data folder's, the tool's file (its name and the
+  // ending of a program) and the result file's in the data folder, each with
+  // its NUL.
+  const std::size_t data_folder_length = length_of(files.data_folder);
+  const std::size_t tool_file_length = length_of(files.tool) + length_of(kProgramEnding);
+  const std::size_t result_name_length = data_folder_length + 1 + length_of(files.result_file);
+  const std::size_t names_room = data_folder_length + 1 + tool_file_length + 1 + result_name_length + 1;
   std::size_t start_length = length;
-  wchar_t* const start_path = tool_start_directory(path, length, start_length);
+  wchar_t* const start_path = tool_start_directory(path, length, tool_file_length, start_length);
   // The tool's path takes the directory, a separator, the name and a NUL; the
   // result file's path takes a long path prefix besides.
-  const std::size_t tool_room = start_length + 1 + length_of(kToolName) + 1;
-  const std::size_t result_room = length_of(kLongNetworkPrefix) + length + 1 + length_of(kResultFileName) + 1;
-  void* const block = allocate_memory(sizeof(CallDirectory) + (tool_room + result_room) * sizeof(wchar_t));
+  const std::size_t tool_room = start_length + 1 + tool_file_length + 1;
+  const std::size_t result_room = length_of(kLongNetworkPrefix) + length + 1 + result_name_length + 1;
+  void* const block =
+      allocate_memory(sizeof(CallDirectory) + (names_room + tool_room + result_room) * sizeof(wchar_t));
   if (block == nullptr) {
     if (start_path != nullptr) release_memory(start_path);
     release_memory(path);
     return nullptr;
   }
   auto* const directory = static_cast<CallDirectory*>(block);
-  auto* const tool_path = reinterpret_cast<wchar_t*>(directory + 1);
+  auto* const data_folder = reinterpret_cast<wchar_t*>(directory + 1);
+  wchar_t* const tool_file = data_folder + data_folder_length + 1;
+  wchar_t* const result_name = tool_file + tool_file_length + 1;
+  widen(data_folder, files.data_folder)[0] = L'\0';
+  append(widen(tool_file, files.tool), kProgramEnding, length_of(kProgramEnding))[0] = L'\0';
+  wchar_t* const separator = widen(result_name, files.data_folder);
+  *separator = L'\\';
+  widen(separator + 1, files.result_file)[0] = L'\0';
+  wchar_t* const tool_path = result_name + result_name_length + 1;
   wchar_t* const result_path = tool_path + tool_room;
   const std::size_t tool_path_length =
-      write_path_in(tool_path, start_path != nullptr ? start_path : path, start_length, kToolName);
-  write_opened_path_in(result_path, path, length, kResultFileName);
-  *directory = CallDirectory{path, start_path, tool_path, result_path, tool_path_length, {}};
+      write_path_in(tool_path, start_path != nullptr ? start_path : path, start_length, tool_file);
+  write_opened_path_in(result_path, path, length, result_name);
+  *directory = CallDirectory{path, start_path, data_folder, tool_path, result_path, tool_path_length, {}};
   return directory;
 }
 
@@ -253,6 +323,26 @@ void close_call_directory(CallDirectory* directory) noexcept {
   if (directory->start_path != nullptr) release_memory(directory->start_path);
   release_memory(directory->path);
   release_memory(directory);
+}
+
+std::size_t call_directory_path(const CallDirectory& directory, char16_t* out, std::size_t room) noexcept {
+  const std::size_t length = length_of(directory.path);
+  std::memcpy(out, directory.path, (length < room ? length : room) * sizeof(wchar_t));
+  return length;
+}
+
+std::uint32_t call_directory_error(const CallDirectory& directory) noexcept {
+  const HANDLE opened =
+      CreateFileW(directory.path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(opened);
+  // A tool whose path the shell cannot start, with no short path to start it
+  // by (the volume keeps no 8.3 names), is the directory's length's doing.
+  if (directory.start_path == nullptr && directory.tool_path_length > kLongestStartedPath) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  return 0;
 }
 
 bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t& hash) noexcept {
@@ -326,15 +416,15 @@ bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
   return hash_and_release(named, length, hash);
 }
 
-bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
+bool data_folder_lock_hash(const wchar_t* path, const wchar_t* data_folder, std::uint64_t& hash) noexcept {
   const std::size_t path_length = length_of(path);
-  const std::size_t name_length = length_of(kDataFolderName);
+  const std::size_t name_length = length_of(data_folder);
   // The path of the data folder takes a long path prefix, the directory, a
   // separator, the name and a NUL.
   const std::size_t room = length_of(kLongNetworkPrefix) + path_length + 1 + name_length + 1;
   auto* const data_path = static_cast<wchar_t*>(allocate_memory(room * sizeof(wchar_t)));
   if (data_path == nullptr) return false;
-  write_opened_path_in(data_path, path, path_length, kDataFolderName);
+  write_opened_path_in(data_path, path, path_length, data_folder);
   std::size_t length = 0;
   wchar_t* named = final_path_of(data_path, length);
   release_memory(data_path);
@@ -344,7 +434,7 @@ bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept {
   wchar_t* const directory = lock_path_of(path, length);
   if (directory == nullptr) return false;
   named = static_cast<wchar_t*>(allocate_memory((length + 1 + name_length + 1) * sizeof(wchar_t)));
-  if (named != nullptr) length = write_path_in(named, directory, length, kDataFolderName);
+  if (named != nullptr) length = write_path_in(named, directory, length, data_folder);
   release_memory(directory);
   return hash_and_release(named, length, hash);
 }
@@ -390,18 +480,17 @@ SHELLEXECUTEINFOW export_tool_start_record(const wchar_t* tool_path, const wchar
 bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexcept {
   // The data folder's key is found once the directory's locks are held, so
   // that it sees the folder as the call before in this directory left it.
-  const struct {
-    const wchar_t* stem;
-    bool (*hash_of)(const wchar_t* path, std::uint64_t& hash) noexcept;
-  } kinds[] = {{kLockNameStem, directory_lock_hash}, {kDataFolderLockNameStem, data_folder_lock_hash}};
+  const wchar_t* const stems[] = {kLockNameStem, kDataFolderLockNameStem};
   const wchar_t* const name_spaces[] = {L"Local\\", L"Global\\"};
   std::size_t taken = 0;
-  for (const auto& kind : kinds) {
+  for (const wchar_t* stem : stems) {
     std::uint64_t hash = 0;
-    if (!kind.hash_of(directory.path, hash)) continue;
+    const bool hashed = stem == kLockNameStem ? directory_lock_hash(directory.path, hash)
+                                              : data_folder_lock_hash(directory.path, directory.data_folder, hash);
+    if (!hashed) continue;
     for (const wchar_t* name_space : name_spaces) {
       wchar_t name[kLockNameRoom];
-      write_lock_name(name, name_space, hash, kind.stem);
+      write_lock_name(name, name_space, hash, stem);
       const HANDLE mutex = CreateMutexExW(nullptr, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
       if (mutex == nullptr) continue;
       // An abandoned mutex is handed over to the waiter: the next call runs.
@@ -425,18 +514,14 @@ bool lock_call_directory(CallDirectory& directory, std::uint64_t deadline) noexc
   return true;
 }
 
-std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
-
 namespace {
 
-// A StartedTool is what a call keeps of its tool, in a block of its own: the
-// tool's process and the job it was put in, or null where it is in none.
+// A StartedTool is what a call keeps of its tool while it runs: the tool's
+// process and the job it was put in, or null where it is in none.
 struct StartedTool {
   HANDLE process;
   HANDLE job;
 };
-
-StartedTool& as_started_tool(Handle tool) { return *reinterpret_cast<StartedTool*>(tool); }
 
 // Puts the tool in a job of its own, so that a call that ends it ends the
 // processes it started as well (launchers and wrapper scripts start the real
@@ -478,49 +563,72 @@ bool wait_for_empty_job(HANDLE job, std::uint64_t deadline) {
   }
 }
 
+// Ends the tool's process, and the processes in its job, and waits until they
+// are gone, for kToolEndBound at most. Returns false when they are not gone by
+// then.
+bool end_tool(const StartedTool& tool) {
+  const std::uint64_t deadline = clock_milliseconds() + kToolEndBound;
+  if (tool.job == nullptr || !TerminateJobObject(tool.job, ERROR_TIMEOUT)) {
+    TerminateProcess(tool.process, ERROR_TIMEOUT);
+  }
+  if (WaitForSingleObject(tool.process, milliseconds_until(deadline)) != WAIT_OBJECT_0) return false;
+  return tool.job == nullptr || wait_for_empty_job(tool.job, deadline);
+}
+
+// Waits for the started tool until `deadline`, ending it there, and closes
+// what the start kept of it. The tool runs at the idle class, and the host at
+// the realtime class and its calling thread at the time-critical priority
+// while it waits; the system grants a host without the privilege the highest
+// class it may have.
+ToolRun wait_for_tool(const StartedTool& tool, std::uint64_t deadline) {
+  SetPriorityClass(tool.process, IDLE_PRIORITY_CLASS);
+  SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+  ToolRun run = {ToolOutcome::ended, 0, 0};
+  if (WaitForSingleObject(tool.process, milliseconds_until(deadline)) == WAIT_TIMEOUT) {
+    run.outcome = end_tool(tool) ? ToolOutcome::ended_by_call : ToolOutcome::not_gone;
+  } else {
+    DWORD exit_code = 0;
+    if (GetExitCodeProcess(tool.process, &exit_code)) run.exit_code = exit_code;
+  }
+  if (tool.job != nullptr) CloseHandle(tool.job);
+  CloseHandle(tool.process);
+  return run;
+}
+
 }  // namespace
 
-Handle start_export_tool(const CallDirectory& directory, const char16_t* parameters, std::size_t) noexcept {
-  auto* const tool = static_cast<StartedTool*>(allocate_memory(sizeof(StartedTool)));
-  if (tool == nullptr) return kNoHandle;
-  const wchar_t* const start_path = directory.start_path != nullptr ? directory.start_path : directory.path;
-  SHELLEXECUTEINFOW start =
-      export_tool_start_record(directory.tool_path, start_path, reinterpret_cast<const wchar_t*>(parameters));
-  if (!ShellExecuteExW(&start) || start.hProcess == nullptr) {
-    release_memory(tool);
-    return kNoHandle;
+std::size_t export_tool_path_length(const CallDirectory& directory) noexcept { return directory.tool_path_length; }
+
+ToolRun run_export_tool(const CallDirectory& directory, const ToolArguments& arguments,
+                        std::uint64_t deadline) noexcept {
+  // The command line holds the tool's path and the parameters: arguments
+  // that can never fit it are refused before they are composed.
+  const ToolRun refused = {ToolOutcome::refused_too_long, 0, 0};
+  if (directory.tool_path_length > kCommandLineLimit - kCommandLineFrame) return refused;
+  StartedTool tool = {};
+  {
+    // The parameters are released once the tool has started.
+    WideText parameters;
+    switch (compose_tool_parameters(arguments, kCommandLineLimit - kCommandLineFrame - directory.tool_path_length,
+                                    kThreadAnsiCodePage, parameters)) {
+      case Composition::composed:
+        break;
+      case Composition::too_long:
+        return refused;
+      case Composition::out_of_memory:
+        return {ToolOutcome::not_started, ERROR_NOT_ENOUGH_MEMORY, 0};
+    }
+    const wchar_t* const start_path = directory.start_path != nullptr ? directory.start_path : directory.path;
+    SHELLEXECUTEINFOW start = export_tool_start_record(directory.tool_path, start_path,
+                                                       reinterpret_cast<const wchar_t*>(parameters.c_str()));
+    if (!ShellExecuteExW(&start) || start.hProcess == nullptr) {
+      const DWORD error = GetLastError();
+      return {ToolOutcome::not_started, error, 0};
+    }
+    tool = StartedTool{start.hProcess, put_in_job_of_its_own(start.hProcess)};
   }
-  *tool = StartedTool{start.hProcess, put_in_job_of_its_own(start.hProcess)};
-  return reinterpret_cast<Handle>(tool);
-}
-
-void lower_tool_priority(Handle tool) noexcept {
-  SetPriorityClass(as_started_tool(tool).process, IDLE_PRIORITY_CLASS);
-}
-
-void raise_process_priority() noexcept { SetPriorityClass(GetCurrentProcess(), REALTIME_PRIORITY_CLASS); }
-
-void raise_thread_priority() noexcept { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL); }
-
-bool wait_for_tool(Handle tool, std::uint64_t deadline) noexcept {
-  return WaitForSingleObject(as_started_tool(tool).process, milliseconds_until(deadline)) != WAIT_TIMEOUT;
-}
-
-bool end_tool(Handle tool) noexcept {
-  const StartedTool& ended = as_started_tool(tool);
-  const std::uint64_t deadline = clock_milliseconds() + kToolEndBound;
-  if (ended.job == nullptr || !TerminateJobObject(ended.job, ERROR_TIMEOUT)) {
-    TerminateProcess(ended.process, ERROR_TIMEOUT);
-  }
-  if (WaitForSingleObject(ended.process, milliseconds_until(deadline)) != WAIT_OBJECT_0) return false;
-  return ended.job == nullptr || wait_for_empty_job(ended.job, deadline);
-}
-
-void close_tool(Handle tool) noexcept {
-  const StartedTool& closed = as_started_tool(tool);
-  if (closed.job != nullptr) CloseHandle(closed.job);
-  CloseHandle(closed.process);
-  release_memory(&as_started_tool(tool));
+  return wait_for_tool(tool, deadline);
 }
 
 namespace {
@@ -562,17 +670,30 @@ HANDLE open_as_result_file(const wchar_t* path) noexcept {
   return open_disk_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
-Handle open_result_file(const CallDirectory& directory) noexcept {
+Handle open_result_file(const CallDirectory& directory, std::uint32_t& system_error) noexcept {
   // With delete access the file that was read is deleted through its own
   // handle. It is shared for deletion too, so that a writer that replaces the
   // file while the call reads is not refused. A tool that still holds the file
   // without sharing deletion refuses that access; the file is then read as
   // before, without it.
-  const HANDLE file = open_disk_file(directory.result_path, GENERIC_READ | DELETE, kShareAll);
+  HANDLE file = open_disk_file(directory.result_path, GENERIC_READ | DELETE, kShareAll);
   if (file != INVALID_HANDLE_VALUE) return as_handle(file);
-  const DWORD error = GetLastError();
-  if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return kNoHandle;
-  return as_handle(open_as_result_file(directory.result_path));
+  DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
+    file = open_as_result_file(directory.result_path);
+    if (file != INVALID_HANDLE_VALUE) return as_handle(file);
+    error = GetLastError();
+  }
+  // A directory of that name is refused as access denied; it is told as
+  // what it is, not a file on disk.
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(directory.result_path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = ERROR_BAD_FILE_TYPE;
+    }
+  }
+  system_error = error;
+  return kNoHandle;
 }
 
 ReadStatus read_result_file(Handle file, char* buffer, std::size_t capacity, std::size_t& count) noexcept {
@@ -613,5 +734,93 @@ void delete_and_close_result_file(const CallDirectory& directory, Handle file) n
 }
 
 void delete_result_file(const CallDirectory& directory) noexcept { DeleteFileW(directory.result_path); }
+
+void send_debug_string(const char16_t* text) noexcept { OutputDebugStringW(reinterpret_cast<const wchar_t*>(text)); }
+
+bool trace_file_name(char16_t (&name)[kTraceNameRoom]) noexcept {
+  const DWORD length = GetEnvironmentVariableW(L"TEKVO_DLL_TRACE", reinterpret_cast<wchar_t*>(name), kTraceNameRoom);
+  return length != 0 && length < kTraceNameRoom;
+}
+
+namespace {
+
+// The trace is opened to append only, shared in every way, so that writers
+// in other processes, a reader and the rename to the older generation all go
+// on beside it, and only if it is a file on disk: a pipe that nobody reads
+// would keep the call waiting.
+HANDLE open_trace_file(const wchar_t* name) {
+  const HANDLE file = CreateFileW(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+std::uint64_t size_of(HANDLE file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) && size.QuadPart >= 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+}
+
+// kTraceRenameWait bounds how long a call waits for another that is renaming
+// the trace: the rename takes a moment, and a call that waits longer writes
+// no line rather than wait.
+constexpr DWORD kTraceRenameWait = 500;
+
+constexpr wchar_t kTraceLockNameStem[] = L"tekvo_DLL.trace.";
+static_assert(sizeof kTraceLockNameStem <= sizeof kLockNameStem, "the trace's lock name fits its room");
+
+// Renames the trace `name`, `length` units, to "<name>.1", replacing the
+// older generation, if a line of `size` bytes still takes it past its bound. The processes that find
+// it past its bound at once take turns through a named mutex of the trace's
+// name, so that only the first renames, and a later one sees the new file
+// within its bound. Returns false when the trace is still past its bound.
+bool begin_new_generation(const wchar_t* name, std::size_t length, std::size_t size) {
+  std::uint64_t hash = 0;
+  if (!directory_path_hash(name, length, hash)) return false;
+  wchar_t lock_name[kLockNameRoom];
+  write_lock_name(lock_name, L"Local\\", hash, kTraceLockNameStem);
+  const HANDLE lock = CreateMutexExW(nullptr, lock_name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  if (lock == nullptr) return false;
+  bool renewed = false;
+  const DWORD waited = WaitForSingleObject(lock, kTraceRenameWait);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    const HANDLE now = open_trace_file(name);
+    if (now != INVALID_HANDLE_VALUE) {
+      renewed = size_of(now) + size <= kTraceFileBound;
+      CloseHandle(now);
+    }
+    if (!renewed) {
+      wchar_t older[kTraceNameRoom + 2];
+      append(older, name, length);
+      append(older + length, L".1", 3);
+      renewed = MoveFileExW(name, older, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    }
+    ReleaseMutex(lock);
+  }
+  CloseHandle(lock);
+  return renewed;
+}
+
+}  // namespace
+
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
+  const auto* const path = reinterpret_cast<const wchar_t*>(name);
+  HANDLE file = open_trace_file(path);
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (size_of(file) + size > kTraceFileBound) {
+    // A trace that cannot be renamed (a reader holds it without sharing
+    // deletion) stops at its bound.
+    CloseHandle(file);
+    if (!begin_new_generation(path, length_of(path), size)) return;
+    file = open_trace_file(path);
+    if (file == INVALID_HANDLE_VALUE) return;
+  }
+  DWORD written = 0;
+  WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
+  CloseHandle(file);
+}
 
 }  // namespace tekvo::platform

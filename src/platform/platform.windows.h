@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compose_tool_parameters.h"
 #include "platform/platform.h"
 
 namespace tekvo::platform {
@@ -45,20 +46,31 @@ wchar_t* system_path(Ask ask, std::size_t& length) noexcept {
   return nullptr;
 }
 
-// The export tool's file name, in the directory of a call.
-inline constexpr wchar_t kToolName[] = L"tekvo_exp_cmd.exe";
+// The ending of a program's file, which follows the tool's name of
+// CallFiles.
+inline constexpr wchar_t kProgramEnding[] = L".exe";
+
+// The calling thread's ANSI code page (CP_THREAD_ACP), in which the narrow
+// arguments are composed.
+extern const CodePage kThreadAnsiCodePage;
 
 // The shell starts no program by a path of MAX_PATH units or more, which the
 // tool's path is in a directory of 242 units or more.
 inline constexpr std::size_t kLongestStartedPath = MAX_PATH - 1;
 
-// Returns the directory `path`, `length` units, as the tool is started in it
-// and by it when the tool's path in it is too long for the shell: its short
-// path (8.3 names), without a long path prefix, in a block from
-// allocate_memory, its length in `start_length`. Returns null when the tool's
-// path fits as it is, and when no shorter path can be had (the volume keeps
-// no 8.3 names) or memory has run out: the tool is then started by `path`.
-wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t& start_length) noexcept;
+// Returns the directory `path`, `length` units, as the tool, whose file name
+// is `tool_file_length` units, is started in it and by it when the tool's path
+// in it is too long for the shell: its short path (8.3 names), without a long
+// path prefix, in a block from allocate_memory, its length in `start_length`.
+// Returns null when the tool's path fits as it is, and when no shorter path
+// can be had (the volume keeps no 8.3 names) or memory has run out: the tool
+// is then started by `path`.
+wchar_t* tool_start_directory(const wchar_t* path, std::size_t length, std::size_t tool_file_length,
+                              std::size_t& start_length) noexcept;
+
+// Returns the length in UTF-16 units of the full path by which the directory's
+// tool is started, as it stands on the tool's command line.
+std::size_t export_tool_path_length(const CallDirectory& directory) noexcept;
 
 // Returns the record the export tool is started with: `tool_path` opened hidden
 // in `directory` with `parameters`, its process handle kept for the wait. The
@@ -98,13 +110,13 @@ bool directory_path_hash(const wchar_t* path, std::size_t length, std::uint64_t&
 // its full path otherwise. Returns false when neither can be had.
 bool directory_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
 
-// Computes the hash of the data folder of the directory at the full path
-// `path`: of the folder's final path (so that a data folder that is a junction
-// or a symbolic link gives the hash of the folder it leads to) where the folder
-// exists, of the directory's final or full path with "\data" added where it
-// does not, which is the final path the folder gets once made. Returns false
-// when no path can be had.
-bool data_folder_lock_hash(const wchar_t* path, std::uint64_t& hash) noexcept;
+// Computes the hash of the data folder `data_folder` of the directory at the
+// full path `path`: of the folder's final path (so that a data folder that is
+// a junction or a symbolic link gives the hash of the folder it leads to)
+// where the folder exists, of the directory's final or full path with the
+// folder's name added where it does not, which is the final path the folder
+// gets once made. Returns false when no path can be had.
+bool data_folder_lock_hash(const wchar_t* path, const wchar_t* data_folder, std::uint64_t& hash) noexcept;
 
 // Writes the name of the lock with `stem` in `name_space` ("Local\" or
 // "Global\").

@@ -1,8 +1,8 @@
 // These tests run the C++ wrapper tekvo_DLL.hpp through the real DLL and the
-// stand-in tool: every operation of the table by its wrapper (a missing one, or
-// one with another argument count, does not compile), the answer's bytes as the
-// tool wrote them, the wait limit, and the block released both when the copy
-// succeeds and when it throws.
+// stand-in tool: every operation of the table by its wrapper, narrow and wide
+// (a missing one, or one with another argument count, does not compile), the
+// answer's bytes as the tool wrote them, the wait limit, and the block
+// released both when the copy succeeds and when it throws.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -37,24 +37,35 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 namespace tekvo::test {
 namespace {
 
-template <typename Wrapper, std::size_t... I>
-std::string call_wrapper(Wrapper wrapper, const char* const* arguments, std::index_sequence<I...>) {
+template <typename Wrapper, typename Unit, std::size_t... I>
+std::string call_wrapper(Wrapper wrapper, const Unit* const* arguments, std::index_sequence<I...>) {
   static_assert(std::is_same_v<decltype(wrapper(arguments[I]...)), std::string>);
   return wrapper(arguments[I]...);
 }
 
+// A WrapperRow calls the wrapper of a query, or of a wide query, which hands
+// the tool its query's name.
+template <typename Unit>
 struct WrapperRow {
   const char* name;
+  const char* query;
   std::size_t argument_count;
-  std::string (*call)(const char* const* arguments);
+  std::string (*call)(const Unit* const* arguments);
 };
 
-#define TEKVO_WRAPPER_ROW(ordinal, name, count)                                                \
-  {#name, count, [](const char* const* arguments) {                                            \
+#define TEKVO_WRAPPER_ROW(ordinal, name, count)                                        \
+  {#name, #name, count, [](const char* const* arguments) {                            \
      return call_wrapper(&tekvo::name, arguments, std::make_index_sequence<count>{}); \
    }},
-const WrapperRow kWrappers[] = {TEKVO_EXPORTS(TEKVO_WRAPPER_ROW, TEKVO_NO_ROW, TEKVO_NO_ROW)};
+const WrapperRow<char> kWrappers[] = {TEKVO_EXPORTS(TEKVO_WRAPPER_ROW, TEKVO_NO_ROW, TEKVO_NO_ROW, TEKVO_NO_ROW)};
 #undef TEKVO_WRAPPER_ROW
+#define TEKVO_WIDE_WRAPPER_ROW(ordinal, name, count, query)                            \
+  {#name, #query, count, [](const wchar_t* const* arguments) {                        \
+     return call_wrapper(&tekvo::name, arguments, std::make_index_sequence<count>{}); \
+   }},
+const WrapperRow<wchar_t> kWideWrappers[] = {
+    TEKVO_EXPORTS(TEKVO_NO_ROW, TEKVO_NO_ROW, TEKVO_NO_ROW, TEKVO_WIDE_WRAPPER_ROW)};
+#undef TEKVO_WIDE_WRAPPER_ROW
 
 class CppBinding : public testing::Test {
  protected:
@@ -62,17 +73,27 @@ class CppBinding : public testing::Test {
   WorkingDirectory directory_;
 };
 
-TEST_F(CppBinding, EveryOperationGivesTheToolsAnswer) {
-  // The second argument is null: the tool gets an empty one in its place.
-  const char* const arguments[] = {"91110000600037341L", nullptr, "2026", "12"};
+// Expects each wrapper of `rows` to give the stand-in's echo of its query's
+// name and `arguments`, whose second is null: the tool gets an empty argument
+// in its place.
+template <typename Unit, std::size_t count>
+void expect_every_operation_answers(const WorkingDirectory& directory, const WrapperRow<Unit> (&rows)[count],
+                                    const Unit* const* arguments) {
   const char* const echoed[] = {"\"91110000600037341L\"", "\"\"", "\"2026\"", "\"12\""};
-  for (const WrapperRow& row : kWrappers) {
+  for (const WrapperRow<Unit>& row : rows) {
     SCOPED_TRACE(row.name);
-    std::string expected = std::string("{\"operation\": \"") + row.name + "\", \"arguments\": [";
+    std::string expected = std::string("{\"operation\": \"") + row.query + "\", \"arguments\": [";
     for (std::size_t i = 0; i < row.argument_count; ++i) expected += (i > 0 ? ", " : "") + std::string(echoed[i]);
     EXPECT_EQ(row.call(arguments), expected + "]}");
-    EXPECT_FALSE(directory_.result_file_exists());
+    EXPECT_FALSE(directory.result_file_exists());
   }
+}
+
+TEST_F(CppBinding, EveryOperationGivesTheToolsAnswer) {
+  const char* const arguments[] = {"91110000600037341L", nullptr, "2026", "12"};
+  expect_every_operation_answers(directory_, kWrappers, arguments);
+  const wchar_t* const wide_arguments[] = {L"91110000600037341L", nullptr, L"2026", L"12"};
+  expect_every_operation_answers(directory_, kWideWrappers, wide_arguments);
 }
 
 TEST_F(CppBinding, TheAnswerKeepsItsBytesUpToItsNul) {
@@ -120,6 +141,25 @@ TEST_F(CppBinding, TheWaitLimitEndsACallWhoseToolRunsPastIt) {
   EXPECT_EQ(answer, R"({"code": "-4"})");
   EXPECT_LT(elapsed, 4000U);
   EXPECT_FALSE(directory_.result_file_exists());
+}
+
+// Keeps the cause that the thread it runs on sees.
+DWORD WINAPI read_last_cause(void* cause) {
+  *static_cast<std::string*>(cause) = tekvo::last_cause();
+  return 0;
+}
+
+// Each thread sees the cause of its own last call: an answer here, and none
+// on a thread that has made no call, whatever this thread did.
+TEST_F(CppBinding, TheLastCauseIsTheCallingThreadsOwn) {
+  ASSERT_EQ(tekvo::get_nsrjbxx_ukey("91110000600037341L").rfind("{\"operation\"", 0), 0U);
+  EXPECT_EQ(tekvo::last_cause().rfind(R"({"status": "answer", "cause": "answer", )", 0), 0U) << tekvo::last_cause();
+  std::string other_thread;
+  const HANDLE thread = CreateThread(nullptr, 0, read_last_cause, &other_thread, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(other_thread, R"({"status": "none", "cause": "none"})");
 }
 
 // The answers are 4 MiB, each a block of its own, so that one lost per call

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compose_cases.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace tekvo {
 namespace {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "call_record.h"
 #include "collect_result.h"
 #include "read_file.h"
 
@@ -289,12 +290,41 @@ const std::regex& status_text() {
   return pattern;
 }
 
+// --- The causes of a call --------------------------------------------------------
+
+using CauseList = std::map<std::string, std::string>;  // cause -> status
+
+// Returns the rows `row` finds between the markers TEKVO_CAUSES_BEGIN and
+// TEKVO_CAUSES_END of `text`: group 1 a cause, group 2 its status.
+CauseList marked_causes(const std::string& text, const std::regex& row, std::vector<std::string>& twice) {
+  CauseList causes;
+  const std::size_t begin = text.find("TEKVO_CAUSES_BEGIN");
+  const std::size_t end = text.find("TEKVO_CAUSES_END");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return causes;
+  std::istringstream lines(text.substr(begin, end - begin));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, row)) continue;
+    if (!causes.emplace(match[1].str(), match[2].str()).second) twice.push_back(match[1].str());
+  }
+  return causes;
+}
+
+// The causes as the DLL records them, each with its status.
+CauseList library_causes() {
+  CauseList causes;
+#define TEKVO_CAUSE_ROW(name, status) causes.emplace(#name, status);
+  TEKVO_CAUSES(TEKVO_CAUSE_ROW)
+#undef TEKVO_CAUSE_ROW
+  return causes;
+}
+
 // --- The tests -------------------------------------------------------------------
 
 TEST(Guide, TheHeaderAndTheModuleDefinitionAgree) {
   const std::vector<Export> exports = header_exports();
   const std::map<std::string, DefinitionRow> definition = module_definition();
-  EXPECT_EQ(exports.size(), 22u);
+  EXPECT_EQ(exports.size(), 44u);
   EXPECT_EQ(definition.size(), exports.size());
   for (const Export& e : exports) {
     const auto row = definition.find(e.name);
@@ -314,7 +344,7 @@ TEST(Guide, NamesEveryExportOfTheHeaderAndNoOther) {
   std::set<std::string> declared;
   for (const Export& e : header_exports()) declared.insert(e.name);
   const std::set<std::string> named =
-      matches(guide(), std::regex(R"(\b(?:get_[a-z_]+|tekvo_set_wait_limit[a-z_]*)\b)"));
+      matches(guide(), std::regex(R"(\b(?:get_[a-z_]+|tekvo_set_wait_limit[a-z_]*|tekvo_last_cause[a-z_]*)\b)"));
   for (const std::string& name : declared)
     EXPECT_TRUE(named.count(name)) << kGuidePath << " does not name the export " << name;
   // A binding's bytes form carries its export's name and "_bytes".
@@ -433,3 +463,17 @@ TEST(Guide, SaysWhichVersionOfTheReadmeItFollows) {
 }
 
 }  // namespace
+
+// The header lists every cause the DLL records with its status, each once;
+// the guide's list, marked alike, gives the same causes with the same
+// statuses.
+TEST(Guide, ListsTheCausesOfTheHeader) {
+  std::vector<std::string> twice;
+  const CauseList in_header = marked_causes(header(), std::regex(R"(^ \*   ([a-z_]+) +(none|answer|-[234]): )"), twice);
+  EXPECT_EQ(in_header, library_causes()) << "include/tekvo_DLL.h";
+  const CauseList in_guide = marked_causes(guide(), std::regex(R"(^\| `([a-z_]+)` \| (none|answer|-[234]) \|)"), twice);
+  EXPECT_EQ(in_guide, in_header) << kGuidePath << " (a table between <!-- TEKVO_CAUSES_BEGIN --> and "
+                                 << "<!-- TEKVO_CAUSES_END -->, one row | `cause` | status | ... | each)";
+  EXPECT_TRUE(twice.empty()) << "listed twice: " << twice.front();
+}
+

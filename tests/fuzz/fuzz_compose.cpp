@@ -1,7 +1,8 @@
 // Composes the tool parameters for arbitrary arguments and splits them again
 // by the rules of CommandLineToArgvW and the C runtime (src/command_line.h):
 // the operation word and every argument must come back unchanged, and nothing
-// else may appear.
+// else may appear. The same arguments as UTF-16 must give the same
+// parameters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 #include "compose_cases.h"
 #include "fuzz_inputs.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::optional<std::u16string> parameters = tekvo::test::composed(input.operation_word, pointers);
   if (!parameters) fail("the parameters could not be built");
+  const tekvo::test::WideArguments wide(pointers);
+  if (tekvo::test::composed_wide(input.operation_word, wide.pointers()) != parameters) {
+    fail("the parameters of the arguments as UTF-16 differ");
+  }
   const std::optional<std::vector<std::u16string>> words = tekvo::test::split_line(*parameters);
   if (!words) fail("the parameters hold a quote sequence that runtimes split differently");
   if (*words != expected) fail("the words split from the parameters differ from the arguments");

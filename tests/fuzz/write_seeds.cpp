@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   for (const tekvo::test::CompositionCase& c : tekvo::test::composition_cases()) {
     std::vector<std::string> arguments;
     for (const char* argument : c.arguments) {
-      const bool readable = reinterpret_cast<std::uintptr_t>(argument) >= tekvo::kLowestReadableArgument;
+      const bool readable = reinterpret_cast<std::uintptr_t>(argument) >= tekvo::platform::kLowestReadableArgument;
       arguments.emplace_back(readable ? argument : "");
     }
     write_seed(compose, c.name, tekvo::fuzz::encode_compose_input(operation_index(c.operation), arguments));

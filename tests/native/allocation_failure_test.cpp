@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "call_files.h"
 #include "collect_result.h"
 #include "platform/platform.h"
 #include "result_file_cases.h"
@@ -217,7 +218,7 @@ TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   const ResultFileRun& c = GetParam();
   TestDirectory directory;
   // The directory is found before any allocation may fail: the reading is what is under test.
-  platform::CallDirectory* const found = platform::open_call_directory();
+  platform::CallDirectory* const found = platform::open_call_directory(kCallFiles);
   ASSERT_NE(found, nullptr);
   const std::set<std::string> seen = fail_every_allocation(
       [&] { directory.write_result_file(c.file); }, [found] { return collect_result(found).answer; }, c.accepted);

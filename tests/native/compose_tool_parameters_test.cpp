@@ -10,7 +10,7 @@
 #include <string>
 
 #include "compose_cases.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace tekvo {
 namespace {
@@ -20,6 +20,16 @@ class CompositionTable : public testing::TestWithParam<test::CompositionCase> {}
 TEST_P(CompositionTable, GivesTheExpectedParameters) {
   const test::CompositionCase& c = GetParam();
   const std::optional<std::u16string> parameters = test::composed(c.operation, c.arguments);
+  ASSERT_TRUE(parameters.has_value());
+  EXPECT_EQ(utf16_to_utf8(*parameters), utf16_to_utf8(c.parameters));
+}
+
+// The same arguments as UTF-16, as a _w export takes them, give the same
+// parameters, with no code page in between.
+TEST_P(CompositionTable, GivesTheSameParametersFromUtf16) {
+  const test::CompositionCase& c = GetParam();
+  const test::WideArguments wide(c.arguments);
+  const std::optional<std::u16string> parameters = test::composed_wide(c.operation, wide.pointers());
   ASSERT_TRUE(parameters.has_value());
   EXPECT_EQ(utf16_to_utf8(*parameters), utf16_to_utf8(c.parameters));
 }
@@ -47,7 +57,14 @@ TEST(CompositionLimit, ParametersFitUpToTheLastUnitAndNoFurther) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(test::composed("op", {c.argument}, c.most).has_value(), c.composed) << c.name;
+    // From UTF-16 the limit is the same in units: a character beyond the
+    // basic plane takes two.
+    const test::WideArguments wide({c.argument});
+    EXPECT_EQ(test::composed_wide("op", wide.pointers(), c.most).has_value(), c.composed) << c.name << " (UTF-16)";
   }
+  const char16_t* const beyond_the_basic_plane = u"\U0001F600";
+  EXPECT_TRUE(test::composed_wide("op", {beyond_the_basic_plane}, 5).has_value());
+  EXPECT_FALSE(test::composed_wide("op", {beyond_the_basic_plane}, 4).has_value());
 }
 
 TEST(CompositionLimit, AnArgumentThatCanNeverFitIsRefusedBeforeAnythingIsAllocated) {
@@ -58,9 +75,17 @@ TEST(CompositionLimit, AnArgumentThatCanNeverFitIsRefusedBeforeAnythingIsAllocat
   for (const std::string* argument : {&too_many_units, &too_many_bytes}) {
     const char* const arguments[] = {"first", argument->c_str()};
     WideText parameters;
-    EXPECT_FALSE(compose_tool_parameters("op", arguments, 2, 50, parameters));
+    EXPECT_EQ(compose_tool_parameters({"op", 2, arguments, nullptr}, 50, test::kUtf8CodePage, parameters),
+              Composition::too_long);
     EXPECT_EQ(parameters.data(), nullptr) << argument->size() << " bytes: room was taken for them";
   }
+  // From UTF-16, an argument with more units than the room is refused alike.
+  const std::u16string too_many_wide_units(100, u'a');
+  const char16_t* const wide_arguments[] = {u"first", too_many_wide_units.c_str()};
+  WideText parameters;
+  EXPECT_EQ(compose_tool_parameters({"op", 2, nullptr, wide_arguments}, 50, test::kUtf8CodePage, parameters),
+            Composition::too_long);
+  EXPECT_EQ(parameters.data(), nullptr) << "room was taken for a UTF-16 argument that cannot fit";
 }
 
 TEST(CompositionLimit, AnArgumentPastTheBytesThatCouldFitIsNotReadFurther) {
@@ -75,7 +100,15 @@ TEST(CompositionLimit, AnArgumentPastTheBytesThatCouldFitIsNotReadFurther) {
   // quarter of the page is passed once the page is read.
   const char* const arguments[] = {static_cast<const char*>(pages)};
   WideText parameters;
-  EXPECT_FALSE(compose_tool_parameters("op", arguments, 1, page / 4 - 8, parameters));
+  EXPECT_EQ(compose_tool_parameters({"op", 1, arguments, nullptr}, page / 4 - 8, test::kUtf8CodePage, parameters),
+            Composition::too_long);
+  // A UTF-16 argument is read no further than the room in units: here the
+  // page holds one unit more than the room.
+  const auto* const wide = static_cast<char16_t*>(pages);
+  const char16_t* const wide_arguments[] = {wide};
+  EXPECT_EQ(compose_tool_parameters({"op", 1, nullptr, wide_arguments}, page / 2 - 1, test::kUtf8CodePage,
+                                    parameters),
+            Composition::too_long);
   munmap(pages, 2 * page);
 }
 

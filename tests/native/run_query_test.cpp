@@ -19,6 +19,7 @@
 
 #include "read_file.h"
 #include "result_file_cases.h"
+#include "run_query.h"
 #include "tekvo_DLL.h"
 #include "test_directory.h"
 
@@ -43,6 +44,22 @@ TEST(RunQuery, TheToolReceivesEachArgumentWholeAndItsAnswerComesBack) {
   std::free(answer);
 }
 
+// The wide exports are Windows' alone; natively the core hands the POSIX
+// layer UTF-16 arguments all the same, which reach the tool in UTF-8, null
+// and low pointers as empty arguments in their places.
+TEST(RunQuery, Utf16ArgumentsReachTheToolWhole) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  StandardOutputCapture output;
+  const char16_t* const arguments[] = {u"\u4E2D\u6587 \u20AC\u00F1\U0001F600", nullptr, u"q\"uote\\",
+                                       reinterpret_cast<const char16_t*>(std::uintptr_t{0xFFFF})};
+  char* answer = run_query({"get_nsrzsxx", 4, nullptr, arguments});
+  EXPECT_STREQ(answer, R"({"operation": "get_nsrzsxx", "arguments": ["中文 €ñ😀", "", "q\"uote\\", ""]})");
+  EXPECT_EQ(output.finish(), "");
+  EXPECT_FALSE(directory.result_file_exists());
+  std::free(answer);
+}
+
 TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
   TestDirectory directory;
   StandardOutputCapture output;
@@ -52,23 +69,19 @@ TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
   std::free(answer);
 }
 
-// Windows starts a command line of at most 32,767 UTF-16 units: the tool's
-// full path in quotes, a blank, the parameters and the NUL. The native layer
-// holds calls to the same limit.
-TEST(RunQuery, AnArgumentJustWithinTheCommandLineLimitArrivesAndOneUnitMoreStartsNothing) {
+// The POSIX layer hands the arguments to the tool as its argv, as they are:
+// an argument longer than any Windows command line arrives whole, and the
+// command line's limit is the Windows layer's alone.
+TEST(RunQuery, TheArgumentsReachTheToolAsTheyAreWithoutACommandLineLimit) {
   TestDirectory directory;
   install_stand_in(directory);
-  const std::size_t tool_path = (directory.path() / "tekvo_exp_cmd").string().size();
-  const std::string longest(32767 - (2 + tool_path + 1) - std::string("get_nsrjbxx_ukey ").size() - 1, 'a');
+  const std::string longer_than_a_command_line(40000, 'a');
   StandardOutputCapture output;
-  char* answer = get_nsrjbxx_ukey(longest.c_str());
-  EXPECT_EQ(std::string(answer), R"({"operation": "get_nsrjbxx_ukey", "arguments": [")" + longest + R"("]})");
+  char* answer = get_nsrjbxx_ukey(longer_than_a_command_line.c_str());
+  EXPECT_EQ(std::string(answer),
+            R"({"operation": "get_nsrjbxx_ukey", "arguments": [")" + longer_than_a_command_line + R"("]})");
   std::free(answer);
-  const std::string one_more = longest + "a";
-  answer = get_nsrjbxx_ukey(one_more.c_str());
-  EXPECT_STREQ(answer, kCannotOpen.c_str());
-  std::free(answer);
-  EXPECT_EQ(output.finish(), kOpenFailedNotice);
+  EXPECT_EQ(output.finish(), "");
   EXPECT_FALSE(directory.result_file_exists());
 }
 
@@ -113,6 +126,29 @@ TEST(RunQuery, AWaitLimitEndsAToolThatRunsTooLong) {
   EXPECT_EQ(tekvo_set_wait_limit(0), 400u);
   EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
   EXPECT_FALSE(directory.result_file_exists());
+}
+
+// The limit lives in the environment: a set writes TEKVO_DLL_WAIT_LIMIT, and
+// a value put there by other means, as a host's start would, bounds the next
+// call and is what the next set returns.
+TEST(RunQuery, TheWaitLimitIsTheEnvironmentsVariable) {
+  TestDirectory directory;
+  install_stand_in(directory);
+  std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey delay 600000\n";
+  EXPECT_EQ(tekvo_set_wait_limit(1234), 0u);
+  EXPECT_STREQ(std::getenv("TEKVO_DLL_WAIT_LIMIT"), "1234");
+  ASSERT_EQ(setenv("TEKVO_DLL_WAIT_LIMIT", " 400 ", 1), 0);
+  StandardOutputCapture output;
+  const auto start = std::chrono::steady_clock::now();
+  char* answer = get_nsrjbxx_ukey("x");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(answer, R"({"code": "-4"})");
+  std::free(answer);
+  EXPECT_GE(took, std::chrono::milliseconds(380));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  EXPECT_EQ(tekvo_set_wait_limit(0), 400u);
+  EXPECT_STREQ(std::getenv("TEKVO_DLL_WAIT_LIMIT"), "0");
+  EXPECT_EQ(output.finish(), "\xB5\xC8\xB4\xFD\xB3\xAC\xCA\xB1\r\n");
 }
 
 // A call that does not get its directory's lock within its limit starts

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "call_files.h"
 #include "collect_result.h"
 #include "platform/platform.h"
 #include "read_file.h"
@@ -65,7 +66,7 @@ StandardOutputCapture::~StandardOutputCapture() {
 }
 
 char* collect_result_here() {
-  platform::CallDirectory* const directory = platform::open_call_directory();
+  platform::CallDirectory* const directory = platform::open_call_directory(kCallFiles);
   const CollectedResult result = collect_result(directory);
   platform::close_call_directory(directory);
   if (!result.notice.empty()) write_notice(result.notice);

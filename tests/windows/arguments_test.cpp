@@ -1,12 +1,14 @@
 // These tests check that every argument reaches the tool as exactly one
 // argument, unchanged, under both CommandLineToArgvW and the C runtime's own
-// argv parsing.
+// argv parsing, through the narrow exports and through the wide (_w) ones.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,23 @@ Delivered deliver(const WorkingDirectory& directory, const std::vector<const cha
   directory.write_probe_script("write_hex " + hex_of("delivered\r\n"));
   Delivered delivered;
   delivered.answer = take_answer(call_export(export_taking(arguments.size()), arguments));
+  delivered.record = directory.take_probe_record();
+  return delivered;
+}
+
+// Returns the first wide export of the operation table that takes `count`
+// arguments.
+const WideQueryOperation& wide_export_taking(std::size_t count) {
+  for (const WideQueryOperation& operation : kWideQueryOperations)
+    if (operation.argument_count == count) return operation;
+  throw std::invalid_argument("no wide export takes " + std::to_string(count) + " arguments");
+}
+
+// Calls the wide export for `arguments` with the probe as the tool.
+Delivered deliver_wide(const WorkingDirectory& directory, const std::vector<const wchar_t*>& arguments) {
+  directory.write_probe_script("write_hex " + hex_of("delivered\r\n"));
+  Delivered delivered;
+  delivered.answer = take_answer(call_wide_export(wide_export_taking(arguments.size()).name, arguments));
   delivered.record = directory.take_probe_record();
   return delivered;
 }
@@ -78,6 +97,25 @@ TEST_P(Arguments, ArriveWhole) {
   const Delivered delivered = deliver(directory, c.arguments);
   EXPECT_EQ(delivered.answer, "delivered");
   expect_arguments(delivered.record, export_taking(c.arguments.size()), c.expected, c.name);
+}
+
+// The same cases through the wide export, whose arguments are the texts the
+// narrow ones arrive as: they arrive the same (null and low pointers stay
+// empty arguments in their places).
+TEST_P(Arguments, ArriveWholeThroughTheWideExport) {
+  const ArgumentCase& c = GetParam();
+  std::vector<std::wstring> texts;
+  for (const std::u16string& text : c.expected) texts.emplace_back(text.begin(), text.end());
+  std::vector<const wchar_t*> arguments;
+  for (std::size_t i = 0; i < c.arguments.size(); ++i) {
+    const bool readable = reinterpret_cast<std::uintptr_t>(c.arguments[i]) >= 0x10000;
+    arguments.push_back(readable ? texts[i].c_str() : reinterpret_cast<const wchar_t*>(c.arguments[i]));
+  }
+  WorkingDirectory directory;
+  directory.install_probe();
+  const Delivered delivered = deliver_wide(directory, arguments);
+  EXPECT_EQ(delivered.answer, "delivered");
+  expect_arguments(delivered.record, wide_export_taking(arguments.size()).query, c.expected, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,6 +169,32 @@ TEST(ArgumentCodePage, TheCallingThreadsCodePageDecides) {
   {
     ThreadLocale english(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     expect_arguments(deliver(directory, {gbk}).record, "get_nsrjbxx_ukey", {u"\u00D6\u00D0\u00CE\u00C4"}, "en-US");
+  }
+}
+
+// Texts with characters that code page 936 (GBK) lacks, or 1252, or both:
+// through a wide export each reaches the tool as it is, whatever the calling
+// thread's code page and the system's. The suite runs once with the system's
+// code page 1252 and once, as wide_arguments_code_page_936, under Wine's
+// zh-CN locale, with 936; TEKVO_SYSTEM_CODE_PAGE tells it which.
+TEST(WideArgumentCodePage, NoCodePageComesBetween) {
+  const char* const system_code_page = std::getenv("TEKVO_SYSTEM_CODE_PAGE");
+  ASSERT_EQ(GetACP(), system_code_page != nullptr ? std::strtoul(system_code_page, nullptr, 10) : 1252u);
+  WorkingDirectory directory;
+  directory.install_probe();
+  const std::vector<std::u16string> texts = {u"\u4E2D\u6587", u"\u20AC \u00F1", u"\U0001F600", u"\uD55C \u00E9\""};
+  std::vector<std::wstring> wide;
+  for (const std::u16string& text : texts) wide.emplace_back(text.begin(), text.end());
+  const std::vector<const wchar_t*> arguments = {wide[0].c_str(), wide[1].c_str(), wide[2].c_str(),
+                                                 wide[3].c_str()};
+  for (const LANGID language : {LANGID{MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED)},
+                                LANGID{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)}}) {
+    ThreadLocale locale(language);
+    const std::string context =
+        "thread language " + std::to_string(language) + ", system code page " + std::to_string(GetACP());
+    const Delivered delivered = deliver_wide(directory, arguments);
+    EXPECT_EQ(delivered.answer, "delivered") << context;
+    expect_arguments(delivered.record, wide_export_taking(arguments.size()).query, texts, context);
   }
 }
 
@@ -196,6 +260,29 @@ TEST(ArgumentLength, JustUnderTheLimitArrivesWholeAndJustOverStartsNothing) {
   const std::string ten_megabytes(10 * 1024 * 1024, 'b');
   EXPECT_EQ(deliver(directory, {ten_megabytes.c_str()}).answer, kCannotOpen);
   take_notices();
+}
+
+// Through a wide export the limit counts the same UTF-16 units, whatever the
+// characters would take in a code page, and an argument past it answers as
+// the narrow export does.
+TEST(ArgumentLength, ThroughTheWideExportTheSameLimitHolds) {
+  WorkingDirectory directory;
+  directory.install_probe();
+  const std::wstring longest(longest_single_argument(directory, "get_nsrjbxx_ukey"), L'\u4E2D');
+  const Delivered whole = deliver_wide(directory, {longest.c_str()});
+  EXPECT_EQ(whole.answer, "delivered");
+  expect_arguments(whole.record, "get_nsrjbxx_ukey", {std::u16string(longest.begin(), longest.end())}, "longest");
+
+  const std::wstring too_long = longest + L"\u4E2D";
+  take_notices();
+  const Delivered refused = deliver_wide(directory, {too_long.c_str()});
+  EXPECT_EQ(refused.answer, kCannotOpen);
+  EXPECT_FALSE(refused.record.present) << "the tool must not start";
+  EXPECT_EQ(take_notices(), kOpenFailedNotice);
+
+  const std::wstring ten_million_units(10 * 1000 * 1000, L'b');
+  EXPECT_EQ(deliver_wide(directory, {ten_million_units.c_str()}).answer, kCannotOpen);
+  EXPECT_EQ(take_notices(), kOpenFailedNotice);
 }
 
 }  // namespace

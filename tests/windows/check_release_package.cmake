@@ -38,6 +38,8 @@ list(APPEND expected
   lib/tekvo_DLL.def lib/tekvo_DLL.lib stand-in/tekvo_exp_cmd.exe tekvo_DLL.dll tekvo_query.exe)
 # What changed, the guide in Chinese, and the documents for integrators.
 list(APPEND expected CHANGELOG.md docs/zh-CN/README.md)
+# The hash of every other file, to check what was unpacked.
+list(APPEND expected contents.sha256)
 list(APPEND expected docs/bindings.md docs/failure-behaviour.md docs/release.md docs/support.md
   docs/tekvo_query.md docs/troubleshooting.md)
 list(APPEND expected include/tekvo_DLL.hpp bindings/pascal/TekvoDLL.pas bindings/csharp/Tekvo.cs
@@ -110,6 +112,47 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${WORK}/${PACKAGE}.zip WORKIN
 # The documents in the ZIP link only to what it holds.
 execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/${PACKAGE} -DSTART=.
   -P ${CMAKE_CURRENT_LIST_DIR}/../docs/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
+# A link's text that names a document by its path names one the package
+# holds, relative to the linking document or to the package's top folder.
+file(GLOB_RECURSE documents RELATIVE ${WORK}/${PACKAGE} ${WORK}/${PACKAGE}/*.md)
+foreach(document IN LISTS documents)
+  file(READ ${WORK}/${PACKAGE}/${document} text)
+  string(REGEX MATCHALL "\\[[^]\n]*\\.md\\]\\(" named "${text}")
+  cmake_path(GET document PARENT_PATH directory)
+  foreach(link IN LISTS named)
+    string(REGEX REPLACE "^\\[(.*)\\]\\($" "\\1" path "${link}")
+    string(REGEX REPLACE "^`|`$" "" path "${path}")
+    if(path MATCHES "[ <]")
+      continue()
+    endif()
+    cmake_path(APPEND directory "${path}" OUTPUT_VARIABLE beside)
+    if(NOT EXISTS ${WORK}/${PACKAGE}/${beside} AND NOT EXISTS ${WORK}/${PACKAGE}/${path})
+      message(FATAL_ERROR "${document} names ${path} in a link's text, which the package does not hold")
+    endif()
+  endforeach()
+endforeach()
+
+# The documents give the commands of the package's bitness: the win32
+# package's hold each 32-bit text of docs/package/win64-texts.cmake, the win64
+# package's hold its 64-bit text in its place.
+string(REGEX REPLACE "^tekvo_DLL-(.*)-win(32|64)$" "\\1;\\2" name_parts "${PACKAGE}")
+list(GET name_parts 0 version)
+list(GET name_parts 1 bits)
+function(tekvo_win64_text document win32_text win64_text)
+  string(REPLACE "<version>" "${version}" win32_text "${win32_text}")
+  string(REPLACE "<version>" "${version}" win64_text "${win64_text}")
+  file(READ ${WORK}/${PACKAGE}/${document} text)
+  string(FIND "${text}" "${win32_text}" win32_at)
+  string(FIND "${text}" "${win64_text}" win64_at)
+  if(bits EQUAL 32 AND win32_at LESS 0)
+    message(FATAL_ERROR "${document} no longer says \"${win32_text}\": mend its row of docs/package/win64-texts.cmake")
+  elseif(bits EQUAL 64 AND (win32_at GREATER_EQUAL 0 OR win64_at LESS 0))
+    message(FATAL_ERROR "the win64 package's ${document} does not say \"${win64_text}\" in place of \"${win32_text}\"")
+  endif()
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../docs/package/win64-texts.cmake)
+message(STATUS "the documents give the ${bits}-bit commands")
+
 set(ENV{TZ} UTC)
 foreach(binary IN LISTS binaries)
   set(shipped ${WORK}/${PACKAGE}/${binary})

@@ -1,6 +1,6 @@
 // These scenarios need a host process of their own: one that has never
 // started the tool, or one whose standard output was unusable when it loaded
-// the DLL, or was closed after it.
+// the DLL, or was closed after it, or changed before the DLL's next load.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,6 +17,7 @@ namespace tekvo::test {
 // These scenarios are defined in wait_limit_test.cpp.
 bool a_limited_call_that_waits_for_the_lock();
 bool a_blocked_notice_holds_up_no_other_call();
+bool a_call_under_the_limit_it_was_started_with(unsigned long limit);
 
 namespace {
 
@@ -87,6 +88,25 @@ bool notices_keep_to_the_output_of_the_load() {
   return ok;
 }
 
+// Standard output is read anew at each load, and so is whether it can be
+// used: a pipe without reader drops the notices of the load that kept it,
+// and the next load's notices go to the output that stands then.
+bool notices_come_back_with_the_output_of_the_next_load() {
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  if (!check(CreatePipe(&reader, &writer, nullptr, 0) != 0, "pipe created")) return false;
+  CloseHandle(reader);
+  load_library(writer);
+  WorkingDirectory directory;
+  bool ok = check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2 with the pipe");
+  FreeLibrary(static_cast<HMODULE>(library_handle()));
+  CloseHandle(writer);
+  load_library_capturing_notices();
+  ok &= check(take_answer(call_nsrjbxx()) == kCannotOpen, "no file gives -2 after the next load");
+  ok &= check(take_notices() == kOpenFailedNotice, "with its notice");
+  return ok;
+}
+
 }  // namespace
 
 int run_child_scenario(const std::string& scenario) {
@@ -95,8 +115,11 @@ int run_child_scenario(const std::string& scenario) {
       {"notices_to_a_pipe_without_reader", notices_to_a_pipe_without_reader},
       {"notices_without_standard_output", notices_without_standard_output},
       {"notices_keep_to_the_output_of_the_load", notices_keep_to_the_output_of_the_load},
+      {"notices_come_back_with_the_output_of_the_next_load", notices_come_back_with_the_output_of_the_next_load},
       {"a_limited_call_that_waits_for_the_lock", a_limited_call_that_waits_for_the_lock},
       {"a_blocked_notice_holds_up_no_other_call", a_blocked_notice_holds_up_no_other_call},
+      {"a_call_under_a_limit_of_500_ms", [] { return a_call_under_the_limit_it_was_started_with(500); }},
+      {"a_call_without_a_limit", [] { return a_call_under_the_limit_it_was_started_with(0); }},
   };
   const auto found = scenarios.find(scenario);
   if (found == scenarios.end()) {

@@ -69,7 +69,7 @@ TEST(DirectoryLockName, EachPathHasOneNameWithOrWithoutItsPrefix) {
 
 std::uint64_t data_folder_hash_of(const fs::path& directory) {
   std::uint64_t hash = 0;
-  EXPECT_TRUE(data_folder_lock_hash(directory.c_str(), hash)) << directory.string();
+  EXPECT_TRUE(data_folder_lock_hash(directory.c_str(), L"data", hash)) << directory.string();
   return hash;
 }
 

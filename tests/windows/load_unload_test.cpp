@@ -1,7 +1,9 @@
 // This test loads and unloads the DLL without end, as plug-in hosts and
 // scripting runtimes use a DLL: 10,000 LoadLibrary/FreeLibrary cycles from one
 // host process, every tenth with one call through an export and the block
-// freed. Every answer must be the stand-in tool's exact echo, and after a
+// freed, and then a wait limit set, which the next of those cycles must get
+// back as the limit in force after its load. Every answer must be the stand-in
+// tool's exact echo, and after a
 // warm-up the cycles may leave behind at most 64 KB of private memory and 2
 // handles in all, and not one TLS slot: a runtime that sets up state at each
 // load and never gives it back shows here long before a host runs out. It is a
@@ -12,6 +14,7 @@
 #include <cstdio>
 
 #include "endurance.h"
+#include "operation_call.h"
 #include "windows_test_support.h"
 
 namespace {
@@ -26,11 +29,26 @@ HMODULE loaded = nullptr;
 
 void* loaded_export(const char* name) { return reinterpret_cast<void*>(GetProcAddress(loaded, name)); }
 
+// Each call cycle sets a limit of its own, far longer than the stand-in takes.
+unsigned long limit_of_cycle(int cycle) { return 60000 + static_cast<unsigned long>(cycle); }
+
+// Sets `limit` through the loaded DLL and checks that the set before it, made
+// through an earlier load, left `previous` in force.
+bool set_limit_and_check_previous(int cycle, unsigned long limit, unsigned long previous) {
+  const unsigned long in_force = tekvo::call_set_wait_limit(loaded_export(tekvo::kSetWaitLimitExport), limit);
+  if (in_force == previous) return true;
+  std::printf("cycle %d: the limit in force was %lu ms, not %lu ms\n", cycle, in_force, previous);
+  return false;
+}
+
 }  // namespace
 
 int main() {
   using tekvo::test::ProcessUsage;
   const std::wstring dll = (tekvo::test::binary_directory() / L"tekvo_DLL.dll").wstring();
+  // The first cycle finds no limit, whatever the environment that started the
+  // test held.
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", nullptr);
   ProcessUsage after_warm_up;
   ProcessUsage at_end;
   int failures = 0;
@@ -47,8 +65,11 @@ int main() {
         ++failures;
         continue;
       }
-      if (cycle % kCallEvery == 0 && !tekvo::test::call_and_check_echo(cycle / kCallEvery, loaded_export))
-        ++failures;
+      if (cycle % kCallEvery == 0) {
+        if (!tekvo::test::call_and_check_echo(cycle / kCallEvery, loaded_export)) ++failures;
+        const unsigned long previous = cycle == 0 ? 0 : limit_of_cycle(cycle - kCallEvery);
+        if (!set_limit_and_check_previous(cycle, limit_of_cycle(cycle), previous)) ++failures;
+      }
       if (!FreeLibrary(loaded)) {
         std::printf("cycle %d: FreeLibrary failed with error %lu\n", cycle, GetLastError());
         ++failures;

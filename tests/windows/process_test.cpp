@@ -102,5 +102,9 @@ TEST(StandardOutput, AHandleValueThatTheHostReusesNeverGetsANotice) {
   EXPECT_EQ(run_child("notices_keep_to_the_output_of_the_load"), 0u);
 }
 
+TEST(StandardOutput, NoticesDroppedAtOneLoadComeBackWithAUsableOutputAtTheNext) {
+  EXPECT_EQ(run_child("notices_come_back_with_the_output_of_the_next_load"), 0u);
+}
+
 }  // namespace
 }  // namespace tekvo::test

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -83,6 +84,15 @@ HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& ar
   return run;
 }
 
+// After a call the host prints the DLL's record of its cause on standard
+// error, as one line.
+void expect_cause_line(const std::string& errors, const std::string& cause) {
+  const std::string status = cause == "answer" ? "answer" : "-4";
+  const std::regex line("\\{\"status\": \"" + status + "\", \"cause\": \"" + cause +
+                        "\"(, \"tool_exit_code\": 0)?, \"directory\": \"[^\"]*\", \"elapsed_ms\": [0-9]+\\}\r\n");
+  EXPECT_TRUE(std::regex_match(errors, line)) << errors;
+}
+
 TEST(QueryHost, AGoodCallPrintsTheToolsAnswer) {
   WorkingDirectory directory;
   directory.install_stand_in();
@@ -91,7 +101,7 @@ TEST(QueryHost, AGoodCallPrintsTheToolsAnswer) {
   EXPECT_EQ(run.exit_code, 0u) << run.errors;
   EXPECT_EQ(run.output,
             "{\"operation\": \"get_nsrjbxx\", \"arguments\": [\"91110000600037341L\", \"caf\xC3\xA9 au lait\"]}\r\n");
-  EXPECT_EQ(run.errors, "");
+  expect_cause_line(run.errors, "answer");
 }
 
 // The tool would answer after 5 s; the limit ends the call after 0.3 s.
@@ -105,7 +115,7 @@ TEST(QueryHost, AWaitLimitEndsACallWhoseToolRunsPastIt) {
   EXPECT_EQ(run.exit_code, 0u) << run.errors;
   EXPECT_EQ(run.output, kTimedOutNotice + kTimedOut + "\r\n");
   EXPECT_LT(elapsed, 4000u);
-  EXPECT_EQ(run.errors, "");
+  expect_cause_line(run.errors, "tool_wait_limit");
   EXPECT_FALSE(directory.result_file_exists());
 }
 
@@ -118,7 +128,34 @@ TEST(QueryHost, AWaitLimitOfZeroWaitsForTheTool) {
   EXPECT_GE(GetTickCount64() - start, 650u);
   EXPECT_EQ(run.exit_code, 0u) << run.errors;
   EXPECT_EQ(run.output, "{\"operation\": \"get_nsrjbxx_ukey\", \"arguments\": [\"x\"]}\r\n");
-  EXPECT_EQ(run.errors, "");
+  expect_cause_line(run.errors, "answer");
+}
+
+// Calls traced into one file, summarised: the count and the times, the calls
+// by status and cause, the slowest first, and each directory.
+TEST(QueryHost, TheTraceIsSummarisedByCauseSlowestAndDirectory) {
+  WorkingDirectory directory;
+  const fs::path trace = directory.path() / L"trace.log";
+  SetEnvironmentVariableW(L"TEKVO_DLL_TRACE", trace.c_str());
+  run_query_host(directory, L"get_nsrjbxx_ukey x");
+  directory.install_stand_in();
+  directory.write_answers_file("get_nsrjbxx delay 400\n");
+  run_query_host(directory, L"get_nsrjbxx_ukey x");
+  run_query_host(directory, L"get_nsrjbxx a b");
+  SetEnvironmentVariableW(L"TEKVO_DLL_TRACE", nullptr);
+  std::ofstream(trace, std::ios::app) << "not a trace line\n";
+  const HostRun run = run_query_host(directory, L"--trace trace.log");
+  EXPECT_EQ(run.exit_code, 0u) << run.errors;
+  const std::string& o = run.output;
+  SCOPED_TRACE(o);
+  EXPECT_TRUE(std::regex_search(o, std::regex("^3 calls, from \\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z to \\d{4}-[-0-9T:.]+Z\r\n")));
+  EXPECT_NE(o.find("1 line is not a trace line"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(o, std::regex("\n +2  answer +answer *\r\n")));
+  EXPECT_TRUE(std::regex_search(o, std::regex("\n +1  -2 +tool_missing +system error 2\r\n")));
+  // The call with the delay is the slowest.
+  EXPECT_TRUE(std::regex_search(o, std::regex("slowest:\r\n +[0-9]+ ms  [-0-9T:.Z]+  get_nsrjbxx  answer answer  ")));
+  EXPECT_TRUE(std::regex_search(o, std::regex("directories:\r\n +3  [^\r]+\r\n$")));
+  EXPECT_EQ(run_query_host(directory, L"--trace missing.log").exit_code, 1u);
 }
 
 // The usage text names every option the host accepts with what it takes;
@@ -128,7 +165,7 @@ TEST(QueryHost, TheUsageTextNamesEveryOption) {
   const HostRun help = run_query_host(directory, L"--help");
   EXPECT_EQ(help.exit_code, 0u);
   EXPECT_EQ(help.errors, "");
-  for (const char* option : {"--wait-limit MS", "--check", "--explain FILE", "--list", "--help"}) {
+  for (const char* option : {"--wait-limit MS", "--check", "--explain FILE", "--trace FILE", "--list", "--help"}) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option << " is not in\n" << help.output;
   }
   const HostRun short_help = run_query_host(directory, L"-h");
@@ -168,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCall{"check_with_an_argument", L"--check data", "--check takes no arguments"},
                     RefusedCall{"explain_without_a_file", L"--explain", "--explain needs one FILE"},
                     RefusedCall{"explain_with_two_files", L"--explain a b", "--explain needs one FILE"},
+                    RefusedCall{"trace_without_a_file", L"--trace", "--trace needs one FILE"},
+                    RefusedCall{"trace_with_two_files", L"--trace a b", "--trace needs one FILE"},
                     RefusedCall{"wait_limit_not_a_number", L"--wait-limit soon get_nsrjbxx_ukey x",
                                 "--wait-limit needs a whole number of milliseconds from 0 to 4294967295, not \"soon\""},
                     RefusedCall{"wait_limit_negative", L"--wait-limit -1 get_nsrjbxx_ukey x", "not \"-1\""},
@@ -184,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- --check ------------------------------------------------------------------
 
-const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices"};
+const char* const kCheckPoints[] = {"dll", "directory", "tool", "data", "leftover", "arguments", "notices", "limit"};
 
 // Returns the mark --check gave each point, in the order of its lines.
 std::vector<std::pair<std::string, std::string>> marks_of(const std::string& output) {
@@ -307,6 +346,7 @@ struct SetupCase {
   bool own_host = false;               // run a copy of tekvo_query.exe from host\ in the directory
   RunIn run_in = RunIn::fresh_directory;
   std::optional<LinkKind> data_link = std::nullopt;  // data\ is such a link to shared\ beside it
+  std::optional<std::wstring> limit_variable = std::nullopt;  // TEKVO_DLL_WAIT_LIMIT of the run, if set
 };
 
 // A RunFolder is a folder made for one run and removed at its end with what it
@@ -362,6 +402,7 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
                                                               : directory.path();
   const fs::path host = c.own_host ? directory.path() / L"host" / L"tekvo_query.exe" : query_host();
   const std::set<std::wstring> before = tree_of(run_in, !in_windows);
+  const LimitVariable limit_variable(c.limit_variable);
   const HostRun run = run_query_host(directory, L"--check", c.output_to, host, run_in);
 
   std::vector<std::pair<std::string, std::string>> expected;
@@ -396,6 +437,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "no data\\temp.log left over", "ANSI code page, here " + std::to_string(GetACP()),
                    "standard output is the file", "host_output.txt: the DLL's notices are written into it" +
                        kGuiHostsNotices,
+                   "ok       limit      TEKVO_DLL_WAIT_LIMIT is not set: a call waits without a limit unless its "
+                   "host sets one",
                    "no problem found"}},
         SetupCase{"no_tool",
                   [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
@@ -592,7 +635,59 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {},
                   {"tekvo_exp_cmd.exe, a " + bitness() +
-                   " Windows program of more than 64 MiB, read no further than its headers"}}),
+                   " Windows program of more than 64 MiB, read no further than its headers"}},
+        // A host started with TEKVO_DLL_WAIT_LIMIT has its limit, read as a
+        // call reads it; a value that is not one gives no limit, which the
+        // one who set it did not mean.
+        SetupCase{"wait_limit_from_the_environment",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       limit      TEKVO_DLL_WAIT_LIMIT is \" 30000\t\": a call gives up after 30000 ms unless "
+                   "its host sets another limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L" 30000\t"},
+        SetupCase{"wait_limit_of_0_from_the_environment",
+                  install_stand_in_with_data,
+                  {},
+                  {"ok       limit      TEKVO_DLL_WAIT_LIMIT is \"0\", no limit: a call waits without a limit unless "
+                   "its host sets one"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"0"},
+        SetupCase{"wait_limit_in_seconds_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"problem  limit      TEKVO_DLL_WAIT_LIMIT is \"30s\", which is not a limit: a call waits without a "
+                   "limit unless its host sets one. Set it to whole milliseconds, digits only (30000 for 30 s), or "
+                   "remove it"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"30s"},
+        SetupCase{"wait_limit_past_32_bits_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"TEKVO_DLL_WAIT_LIMIT is \"4294967296\", which is not a limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  L"4294967296"},
+        SetupCase{"wait_limit_too_long_from_the_environment",
+                  install_stand_in_with_data,
+                  {"limit"},
+                  {"TEKVO_DLL_WAIT_LIMIT holds 64 characters or more, which is not a limit"},
+                  OutputTo::file,
+                  false,
+                  RunIn::fresh_directory,
+                  std::nullopt,
+                  std::wstring(64, L'0') + L"30000"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Returns a case for each way of the damage table, made from a real program

@@ -56,7 +56,8 @@ endforeach()
 # These tests make the release ZIP and its debug files from the install rules
 # as scripts/package.sh makes them; use the CMake package in that ZIP through
 # its example project, built as the ZIP's README says and run as a host runs
-# it; and run the README's other commands as written.
+# it; and run every other fenced command of the README as written, in cmd.exe
+# under Wine and in sh.
 set(release_package_directory ${CMAKE_CURRENT_BINARY_DIR}/release_package.work)
 add_test(NAME release_package
   COMMAND ${CMAKE_COMMAND} -DPACKAGE_SCRIPT=${CMAKE_BINARY_DIR}/tekvo_package.cmake
@@ -72,11 +73,10 @@ add_test(NAME cmake_package
           -DANSWER=${query_example_answer}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_cmake_package.cmake)
 set_tests_properties(cmake_package PROPERTIES FIXTURES_REQUIRED "wine;release_zip")
+find_program(TEKVO_PYTHON3 python3 HINTS /usr/bin REQUIRED)
 add_test(NAME package_readme
-  COMMAND ${CMAKE_COMMAND} -DARCHIVE=${release_package_directory}/${TEKVO_PACKAGE_FILE_NAME}.zip
-          -DPACKAGE=${TEKVO_PACKAGE_FILE_NAME} -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
-          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package_readme.work
-          -DWINE_RUN=${CMAKE_SOURCE_DIR}/cmake/wine-run.sh -DWINEPREFIX=${TEKVO_WINEPREFIX}
-          -DANSWER=^${query_example_line}$
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_package_readme.cmake)
+  COMMAND ${TEKVO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/check_package_readme.py
+          ${release_package_directory}/${TEKVO_PACKAGE_FILE_NAME}.zip ${TEKVO_PACKAGE_FILE_NAME} ${TEKVO_BITS}
+          ${CMAKE_CURRENT_BINARY_DIR}/package_readme.work ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${TEKVO_WINEPREFIX}
+          ^${query_example_line}$)
 set_tests_properties(package_readme PROPERTIES FIXTURES_REQUIRED "wine;release_zip")

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "call_files.h"
 #include "platform/platform.h"
 #include "platform/platform.windows.h"
 
@@ -65,7 +66,7 @@ TEST(StartRecord, AToolPathTooLongForTheShellIsStartedByTheDirectorysShortPath) 
       path += L"\\" + std::wstring(rest > 120 ? 100 : rest, L'd');
     }
     std::size_t start_length = 0;
-    wchar_t* const start = tool_start_directory(path.c_str(), path.size(), start_length);
+    wchar_t* const start = tool_start_directory(path.c_str(), path.size(), tool_name.size() - 1, start_length);
     std::size_t started_length = path.size();
     if (path.size() + tool_name.size() < MAX_PATH) {
       EXPECT_EQ(start, nullptr);
@@ -79,7 +80,7 @@ TEST(StartRecord, AToolPathTooLongForTheShellIsStartedByTheDirectorysShortPath) 
       release_memory(start);
     }
     ASSERT_TRUE(SetCurrentDirectoryW(path.c_str()));
-    CallDirectory* const directory = open_call_directory();
+    CallDirectory* const directory = open_call_directory(kCallFiles);
     ASSERT_NE(directory, nullptr);
     EXPECT_EQ(export_tool_path_length(*directory), started_length + tool_name.size());
     close_call_directory(directory);

@@ -16,7 +16,10 @@
 namespace tekvo::test {
 namespace {
 
-std::string twin_name(const QueryOperation& operation) { return std::string(operation.name) + "_stdcall"; }
+template <typename Operation>
+std::string twin_name(const Operation& operation) {
+  return std::string(operation.name) + "_stdcall";
+}
 
 class StdcallTwins : public testing::Test {
  protected:
@@ -24,17 +27,23 @@ class StdcallTwins : public testing::Test {
   WorkingDirectory directory_;
 };
 
-TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
-  const char* const arguments[] = {"91110000600037341L", "a b", "q\"uote\\", "\xE9"};
-  for (const QueryOperation& operation : kQueryOperations) {
+// Expects the twin of each of `operations` to answer as its C export does,
+// with `arguments`, and the answer to name `query_of` the operation.
+template <typename Operation, std::size_t count, typename Unit, typename QueryOf>
+void expect_twins_answer_as_their_exports(const Operation (&operations)[count], const Unit* const* arguments,
+                                          QueryOf query_of) {
+  for (const Operation& operation : operations) {
     void* const twin = export_address(twin_name(operation).c_str());
     ASSERT_NE(twin, nullptr) << twin_name(operation);
     const std::string expected =
         take_answer(call_operation(operation, export_address(operation.name), arguments, operation.argument_count));
-    EXPECT_NE(expected.find(operation.name), std::string::npos) << expected;
+    EXPECT_NE(expected.find(query_of(operation)), std::string::npos) << expected;
 #if defined(__i386__) || defined(_M_IX86)
+    // The arguments are pushed by hand as the pointers they are.
+    const char* pushed[4] = {};
+    for (std::size_t i = 0; i < operation.argument_count; ++i) pushed[i] = reinterpret_cast<const char*>(arguments[i]);
     char* answer = nullptr;
-    EXPECT_EQ(argument_bytes_removed_by_callee(twin, arguments, operation.argument_count, &answer),
+    EXPECT_EQ(argument_bytes_removed_by_callee(twin, pushed, operation.argument_count, &answer),
               static_cast<std::intptr_t>(4 * operation.argument_count))
         << twin_name(operation) << " does not remove its " << operation.argument_count << " arguments";
     EXPECT_EQ(take_answer(answer), expected) << twin_name(operation);
@@ -44,6 +53,21 @@ TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
     EXPECT_EQ(take_answer(call_operation(operation, twin, arguments, operation.argument_count)), expected);
 #endif
   }
+}
+
+TEST_F(StdcallTwins, EachAnswersAsItsCExport) {
+  const char* const arguments[] = {"91110000600037341L", "a b", "q\"uote\\", "\xE9"};
+  expect_twins_answer_as_their_exports(kQueryOperations, arguments,
+                                       [](const QueryOperation& operation) { return operation.name; });
+  EXPECT_FALSE(directory_.result_file_exists());
+  EXPECT_EQ(take_notices(), "");
+}
+
+// The twins of the wide exports, which hand the tool their query's name.
+TEST_F(StdcallTwins, EachWideOneAnswersAsItsCExport) {
+  const wchar_t* const arguments[] = {L"91110000600037341L", L"a b", L"q\"uote\\", L"\u4E2D\u20AC"};
+  expect_twins_answer_as_their_exports(kWideQueryOperations, arguments,
+                                       [](const WideQueryOperation& operation) { return operation.query; });
   EXPECT_FALSE(directory_.result_file_exists());
   EXPECT_EQ(take_notices(), "");
 }

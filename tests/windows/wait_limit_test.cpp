@@ -3,18 +3,24 @@
 // reads the result file, then ends the tool, leaves no result file and answers
 // {"code": "-4"} with its notice; a call whose turn comes at its deadline
 // starts nothing. Without a limit, and within it, calls answer as they always
-// have, and a call blocked in its notice holds up no other.
+// have, and a call blocked in its notice holds up no other. The limit lives in
+// the process's environment: it outlives an unload of the DLL, a host started
+// with TEKVO_DLL_WAIT_LIMIT gets that limit, and the sets of many threads
+// each return the limit of the set before them.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "operation_call.h"
 #include "result_file_cases.h"
@@ -141,6 +147,80 @@ TEST_F(WaitLimited, NoLimitAfterALimitWaitsAsLongAsTheToolRuns) {
   EXPECT_EQ(take_notices(), "");
 }
 
+// The limit set before an unload bounds the first call after the next load,
+// and the next set returns it: the DLL is really gone in between, and the
+// limit was kept in the process's environment.
+TEST_F(WaitLimited, ALimitOutlivesAnUnloadOfTheDll) {
+  const WaitLimit limit(500);
+  EXPECT_EQ(limit_variable(), L"500");
+  ASSERT_TRUE(FreeLibrary(static_cast<HMODULE>(library_handle())));
+  ASSERT_EQ(GetModuleHandleW(L"tekvo_DLL.dll"), nullptr) << "the DLL stayed loaded";
+  load_library_capturing_notices();
+  directory_.write_probe_script("delay_ms 600000");
+  const TimedCall call = timed_call();
+  EXPECT_EQ(call.answer, kTimedOut);
+  EXPECT_GE(call.milliseconds, 480u);
+  EXPECT_LE(call.milliseconds, 3000u);
+  EXPECT_EQ(take_notices(), kTimedOutNotice);
+  EXPECT_EQ(set_wait_limit(500), 500u);
+}
+
+// Eight threads set limits of their own at once: every limit set is returned
+// by exactly one later set, or is the last one, so that no two sets returned
+// the same previous limit and none was lost.
+TEST(WaitLimitFromManyThreads, EachSetReturnsTheLimitOfTheSetBeforeIt) {
+  constexpr unsigned long kThreads = 8;
+  constexpr unsigned long kSetsPerThread = 250;
+  set_wait_limit(0);
+  std::vector<std::vector<unsigned long>> returned(kThreads);
+  std::vector<std::thread> threads;
+  for (unsigned long t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &returned] {
+      for (unsigned long k = 0; k < kSetsPerThread; ++k) returned[t].push_back(set_wait_limit(1000000 + t * 1000 + k));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<unsigned long> previous{set_wait_limit(0)};
+  std::vector<unsigned long> set{0};
+  for (unsigned long t = 0; t < kThreads; ++t) {
+    previous.insert(previous.end(), returned[t].begin(), returned[t].end());
+    for (unsigned long k = 0; k < kSetsPerThread; ++k) set.push_back(1000000 + t * 1000 + k);
+  }
+  std::sort(previous.begin(), previous.end());
+  std::sort(set.begin(), set.end());
+  std::vector<unsigned long> returned_too_often;
+  std::vector<unsigned long> never_returned;
+  std::set_difference(previous.begin(), previous.end(), set.begin(), set.end(), std::back_inserter(returned_too_often));
+  std::set_difference(set.begin(), set.end(), previous.begin(), previous.end(), std::back_inserter(never_returned));
+  EXPECT_EQ(returned_too_often, std::vector<unsigned long>{});
+  EXPECT_EQ(never_returned, std::vector<unsigned long>{});
+  EXPECT_EQ(limit_variable(), L"0");
+}
+
+// A host started with TEKVO_DLL_WAIT_LIMIT in its environment calls before it
+// sets any limit: a value of decimal milliseconds, blanks around it allowed,
+// bounds the call; any other value is no limit (a parse that wrapped past 32
+// bits would take 4294967796 for 500).
+TEST(WaitLimitFromTheEnvironment, AHostStartedWithTheVariableGetsItsLimit) {
+  const struct {
+    std::string value;
+    const char* scenario;
+  } cases[] = {
+      {"500", "a_call_under_a_limit_of_500_ms"},
+      {" 500\t", "a_call_under_a_limit_of_500_ms"},
+      {"0", "a_call_without_a_limit"},
+      {"", "a_call_without_a_limit"},
+      {"half a second", "a_call_without_a_limit"},
+      {"-500", "a_call_without_a_limit"},
+      {"4294967796", "a_call_without_a_limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("TEKVO_DLL_WAIT_LIMIT=\"" + c.value + "\"");
+    const LimitVariable value(std::wstring(c.value.begin(), c.value.end()));
+    EXPECT_EQ(run_child(c.scenario), 0u);
+  }
+}
+
 // A second host in the same directory, with a limit, calls while this host's
 // call (without one) runs its tool for 4 s: the second gives up after its
 // limit without starting anything, and this host gets its own answer.
@@ -259,6 +339,28 @@ bool a_limited_call_that_waits_for_the_lock() {
                   take_notices() == kTimedOutNotice;
   if (!ok) std::fprintf(stderr, "the limited call answered %s after %llu ms\n", call.answer.c_str(), call.milliseconds);
   return ok;
+}
+
+// This is the child's side of AHostStartedWithTheVariableGetsItsLimit: it
+// calls before it sets any limit, and then sets none, which returns the limit
+// its call had. With `limit` (500 ms) the call gives up on a tool that never
+// ends; without one (0) it waits for a tool that answers after 1.5 s.
+bool a_call_under_the_limit_it_was_started_with(unsigned long limit) {
+  load_library_capturing_notices();
+  const WorkingDirectory directory;
+  directory.install_probe();
+  directory.write_probe_script(limit != 0 ? "delay_ms 600000"
+                                          : "delay_ms 1500\nwrite_hex " + hex_of("late answer\r\n"));
+  const TimedCall call = timed_call();
+  const std::string notices = take_notices();
+  const unsigned long previous = set_wait_limit(0);
+  const bool answered = limit != 0 ? call.answer == kTimedOut && call.milliseconds + 20 >= limit &&
+                                         call.milliseconds <= 3000 && notices == kTimedOutNotice
+                                   : call.answer == "late answer" && call.milliseconds >= 1400 && notices.empty();
+  if (!answered || previous != limit)
+    std::fprintf(stderr, "the call answered %s after %llu ms; the limit in force was %lu ms\n", call.answer.c_str(),
+                 call.milliseconds, previous);
+  return answered && previous == limit;
 }
 
 // This is the child's side of BlockedNotice: its standard output is a full

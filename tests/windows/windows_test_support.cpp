@@ -55,6 +55,12 @@ const QueryOperation& query_operation(const std::string& name) {
   throw std::invalid_argument("no export " + name);
 }
 
+const WideQueryOperation& wide_query_operation(const std::string& name) {
+  for (const WideQueryOperation& operation : kWideQueryOperations)
+    if (name == operation.name) return operation;
+  throw std::invalid_argument("no wide export " + name);
+}
+
 fs::path binary_directory() { return this_program().parent_path(); }
 
 void load_library_capturing_notices() {
@@ -132,12 +138,26 @@ std::string take_notices() {
   return notices;
 }
 
-char* call_export(const std::string& name, const std::vector<const char*>& arguments) {
-  const QueryOperation& operation = query_operation(name);
-  if (arguments.size() != operation.argument_count) throw std::invalid_argument("wrong argument count for " + name);
+namespace {
+
+template <typename Operation, typename Unit>
+char* call_operation_export(const Operation& operation, const std::vector<const Unit*>& arguments) {
+  if (arguments.size() != operation.argument_count) {
+    throw std::invalid_argument(std::string("wrong argument count for ") + operation.name);
+  }
   void* address = export_address(operation.name);
-  if (address == nullptr) throw std::runtime_error("export missing: " + name);
+  if (address == nullptr) throw std::runtime_error(std::string("export missing: ") + operation.name);
   return call_operation(operation, address, arguments.data(), arguments.size());
+}
+
+}  // namespace
+
+char* call_export(const std::string& name, const std::vector<const char*>& arguments) {
+  return call_operation_export(query_operation(name), arguments);
+}
+
+char* call_wide_export(const std::string& name, const std::vector<const wchar_t*>& arguments) {
+  return call_operation_export(wide_query_operation(name), arguments);
 }
 
 std::string take_block(char* block, std::size_t size) {
@@ -455,6 +475,22 @@ long long private_bytes() {
     address = next;
   }
   return total;
+}
+
+std::optional<std::wstring> limit_variable() {
+  wchar_t value[64];
+  SetLastError(ERROR_SUCCESS);
+  const DWORD length = GetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value, 64);
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return std::wstring(value, length < 64 ? length : 0);
+}
+
+LimitVariable::LimitVariable(const std::optional<std::wstring>& value) : before_(limit_variable()) {
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", value ? value->c_str() : nullptr);
+}
+
+LimitVariable::~LimitVariable() {
+  SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", before_ ? before_->c_str() : nullptr);
 }
 
 unsigned long run_child(const std::string& scenario) {

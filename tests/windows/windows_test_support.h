@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ struct ExportRow {
   const char* name;
 };
 #define TEKVO_EXPORT_ROW(ordinal, name, ...) {ordinal, #name},
-inline constexpr ExportRow kExportRows[] = {TEKVO_EXPORTS(TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW)};
+inline constexpr ExportRow kExportRows[] = {
+    TEKVO_EXPORTS(TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW, TEKVO_EXPORT_ROW)};
 #undef TEKVO_EXPORT_ROW
 
-// Returns the query of the table of that name.
+// Returns the query, or the wide query, of the table of that name.
 const QueryOperation& query_operation(const std::string& name);
+const WideQueryOperation& wide_query_operation(const std::string& name);
 
 // Returns the directory of the test program, the DLL and the tools.
 std::filesystem::path binary_directory();
@@ -65,8 +68,10 @@ class ImportHook {
 // last take.
 std::string take_notices();
 
-// Calls the named export; `arguments` has exactly its argument count.
+// Calls the named export, or wide export; `arguments` has exactly its
+// argument count.
 char* call_export(const std::string& name, const std::vector<const char*>& arguments);
+char* call_wide_export(const std::string& name, const std::vector<const wchar_t*>& arguments);
 
 // Checks that `block` is a block of the process heap of at least `size` bytes,
 // returns its first `size` bytes and frees it as a host does.
@@ -163,6 +168,23 @@ class DirectoryLink {
   std::filesystem::path link_;
   bool made_ = false;
   bool made_by_wine_ = false;
+};
+
+// Returns this process's TEKVO_DLL_WAIT_LIMIT, or nothing when it is not set.
+std::optional<std::wstring> limit_variable();
+
+// A LimitVariable gives this process's TEKVO_DLL_WAIT_LIMIT a value, or
+// none, for its lifetime, for the DLL's calls and the hosts it starts, and
+// puts the value before it back.
+class LimitVariable {
+ public:
+  explicit LimitVariable(const std::optional<std::wstring>& value);
+  ~LimitVariable();
+  LimitVariable(const LimitVariable&) = delete;
+  LimitVariable& operator=(const LimitVariable&) = delete;
+
+ private:
+  std::optional<std::wstring> before_;
 };
 
 // Returns the process's private bytes, for a test that a block lost per call

@@ -10,13 +10,14 @@
 
 namespace tekvo {
 
-// Calls the export of `operation` at `address` with the `count` arguments at
+// Calls the export of `operation` (a QueryOperation, or a WideQueryOperation
+// with wchar_t arguments) at `address` with the `count` arguments at
 // `arguments`. Returns the export's block, or null when `count` is not the
 // operation's argument count (nothing is called then).
-inline char* call_operation(const QueryOperation& operation, void* address, const char* const* arguments,
-                            std::size_t count) {
+template <typename Operation, typename Unit>
+char* call_operation(const Operation& operation, void* address, const Unit* const* arguments, std::size_t count) {
   if (count != operation.argument_count) return nullptr;
-  using Text = const char*;
+  using Text = const Unit*;
   const Text* const a = arguments;
   switch (count) {
     case 1: return reinterpret_cast<char*(__cdecl*)(Text)>(address)(a[0]);
@@ -33,6 +34,11 @@ inline constexpr char kSetWaitLimitExport[] = "tekvo_set_wait_limit";
 inline unsigned long call_set_wait_limit(void* address, unsigned long milliseconds) {
   return reinterpret_cast<unsigned long(__cdecl*)(unsigned long)>(address)(milliseconds);
 }
+
+inline constexpr char kLastCauseExport[] = "tekvo_last_cause";
+
+// Calls tekvo_last_cause at `address`; returns its block.
+inline char* call_last_cause(void* address) { return reinterpret_cast<char*(__cdecl*)()>(address)(); }
 
 }  // namespace tekvo
 

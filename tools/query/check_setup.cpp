@@ -20,12 +20,15 @@
 #include "query_library.h"
 #include "query_operations.h"
 #include "shown_bytes.h"
+#include "wait_limit.h"
 #include "windows_paths.h"
 
 namespace tekvo::query {
 namespace {
 
 constexpr wchar_t kToolPath[] = L".\\tekvo_exp_cmd.exe";
+// The tool's file name, as the DLL joins it to the directory.
+constexpr const wchar_t* kToolFile = kToolPath + 2;
 constexpr wchar_t kDataPath[] = L".\\data";
 constexpr wchar_t kResultFilePath[] = L".\\data\\temp.log";
 
@@ -248,15 +251,15 @@ Finding check_tool(const Setup& setup) {
   // The DLL starts the tool by the path that tool_start_directory gives, and
   // the shell starts no program by a longer one than kLongestStartedPath.
   std::size_t start_length = 0;
-  wchar_t* const start_directory = platform::tool_start_directory(directory.c_str(), directory.size(), start_length);
+  wchar_t* const start_directory = platform::tool_start_directory(directory.c_str(), directory.size(), std::wcslen(kToolFile), start_length);
   if (start_directory != nullptr) {
-    const std::wstring started = std::wstring(start_directory, start_length) + L"\\" + platform::kToolName;
+    const std::wstring started = std::wstring(start_directory, start_length) + L"\\" + kToolFile;
     platform::release_memory(start_directory);
     return ok(path + L", a " + bitness + L" Windows program, started by the short path " + started +
               L", since its own path is too long for the shell");
   }
   if (path.size() > platform::kLongestStartedPath) {
-    const std::size_t longest_directory = platform::kLongestStartedPath - 1 - std::wcslen(platform::kToolName);
+    const std::size_t longest_directory = platform::kLongestStartedPath - 1 - std::wcslen(kToolFile);
     return problem(path + L" is " + std::to_wstring(path.size()) + L" characters long, and the shell starts no " +
                    L"program by a path of " + std::to_wstring(MAX_PATH) + L" or more; this directory has no " +
                    L"short (8.3) path that would fit: every call answers " + cannot_open() + L". Let the host " +
@@ -450,6 +453,31 @@ Finding check_notices(const Setup& /*setup*/) {
   }
 }
 
+// --- limit: the wait limit of a host's environment ----------------------------
+
+// A host started with TEKVO_DLL_WAIT_LIMIT has that limit until it sets one;
+// this program reads the variable as the DLL does, from the environment it
+// was started with.
+Finding check_wait_limit(const Setup& /*setup*/) {
+  char16_t value[kWaitLimitTextRoom];
+  const std::size_t length = platform::read_environment_variable(kWaitLimitVariable, value, kWaitLimitTextRoom);
+  const std::wstring no_limit = L"a call waits without a limit unless its host sets one";
+  if (length == 0) return ok(L"TEKVO_DLL_WAIT_LIMIT is not set: " + no_limit);
+  const std::wstring fix = L". Set it to whole milliseconds, digits only (30000 for 30 s), or remove it";
+  if (length == kWaitLimitTextRoom) {
+    return problem(L"TEKVO_DLL_WAIT_LIMIT holds " + std::to_wstring(kWaitLimitTextRoom) +
+                   L" characters or more, which is not a limit: " + no_limit + fix);
+  }
+  const std::wstring shown = L"\"" + std::wstring(value, value + length) + L"\"";
+  unsigned long limit = 0;
+  if (!parse_wait_limit({value, length}, limit)) {
+    return problem(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L", which is not a limit: " + no_limit + fix);
+  }
+  if (limit == 0) return ok(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L", no limit: " + no_limit);
+  return ok(L"TEKVO_DLL_WAIT_LIMIT is " + shown + L": a call gives up after " + std::to_wstring(limit) +
+            L" ms unless its host sets another limit");
+}
+
 // The checks in the order of the report, each by the name it shows.
 constexpr struct {
   const char* name;
@@ -457,7 +485,7 @@ constexpr struct {
 } kChecks[] = {
     {"dll", check_library},     {"directory", check_directory}, {"tool", check_tool},
     {"data", check_data},       {"leftover", check_leftover},   {"arguments", check_arguments},
-    {"notices", check_notices},
+    {"notices", check_notices}, {"limit", check_wait_limit},
 };
 
 }  // namespace

@@ -6,12 +6,14 @@
 //                                      the same, the DLL's wait limit set first
 //   tekvo_query --check                check the setup in the current directory
 //   tekvo_query --explain FILE         apply the answer rule to FILE
+//   tekvo_query --trace FILE           summarise the trace file FILE
 //   tekvo_query --list                 the ten operations and their argument counts
 //   tekvo_query --help                 the usage text
 //
 // The arguments are read as UTF-16 and handed to the DLL in the calling
 // thread's ANSI code page; one that the code page cannot represent is refused
-// rather than sent with '?' in its place.
+// rather than sent with '?' in its place. After a call it prints the DLL's
+// record of the call's cause on standard error.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "operation_call.h"
 #include "query_library.h"
 #include "query_operations.h"
+#include "trace_summary.h"
 
 namespace {
 
@@ -38,11 +41,13 @@ void print_usage(std::FILE* stream) {
       "       tekvo_query --wait-limit MS OPERATION [ARG ...]\n"
       "       tekvo_query --check\n"
       "       tekvo_query --explain FILE\n"
+      "       tekvo_query --trace FILE\n"
       "       tekvo_query --list\n"
       "       tekvo_query --help\n"
       "\n"
       "OPERATION [ARG ...]  runs OPERATION of tekvo_DLL.dll in the current directory and\n"
-      "                     prints its answer.\n"
+      "                     prints its answer, and the DLL's record of the call's cause\n"
+      "                     (tekvo_last_cause) on standard error.\n"
       "--wait-limit MS      sets the DLL's wait limit (tekvo_set_wait_limit) to MS\n"
       "                     milliseconds, a whole number, before the call; 0 means no\n"
       "                     limit, the default. A call that does not get its turn in the\n"
@@ -60,6 +65,10 @@ void print_usage(std::FILE* stream) {
       "                     and prints the answer line a call would return (its number and\n"
       "                     bytes) or the status text and notice, and why the reading ended.\n"
       "                     Exit status 0 for an answer line, 1 for a status text.\n"
+      "--trace FILE         summarises the trace file FILE that the DLL wrote where\n"
+      "                     TEKVO_DLL_TRACE named it: the calls by status and cause, the\n"
+      "                     slowest, the directories, and the first and last time. Exit\n"
+      "                     status 0, or 1 when FILE cannot be read.\n"
       "--list               lists the ten operations and their argument counts.\n"
       "\n"
       "Bytes are shown as the stand-in tool's answers file writes them: printable ASCII\n"
@@ -149,6 +158,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     return tekvo::query::explain_command(argv[2]);
   }
+  if (std::wcscmp(argv[1], L"--trace") == 0) {
+    if (argc != 3) {
+      std::fputs("tekvo_query: --trace needs one FILE\n", stderr);
+      return kUsageError;
+    }
+    return tekvo::query::trace_command(argv[2]);
+  }
   // The operation's name is argv[first], its arguments follow it.
   int first = 1;
   bool wait_limit_given = false;
@@ -219,5 +235,12 @@ int wmain(int argc, wchar_t** argv) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
   HeapFree(GetProcessHeap(), 0, answer);
+  // A DLL older than the record of the cause has no such export.
+  const FARPROC last_cause = GetProcAddress(library, tekvo::kLastCauseExport);
+  if (last_cause != nullptr) {
+    char* const cause = tekvo::call_last_cause(reinterpret_cast<void*>(last_cause));
+    std::fprintf(stderr, "%s\n", cause);
+    HeapFree(GetProcessHeap(), 0, cause);
+  }
   return 0;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "answers_file.h"
-#include "utf.h"
+#include "platform/utf.h"
 
 namespace {
 
