@@ -315,8 +315,10 @@ TEKVO_API unsigned long TEKVO_STDCALL tekvo_set_wait_limit_stdcall(unsigned long
  * the process's environment (SetEnvironmentVariableW turns it on and off). At
  * 16 MiB the file becomes "<name>.1", replacing an older one, and a new file
  * is begun (where it cannot be renamed, as while a reader holds it without
- * sharing deletion, the trace stops there). A trace that cannot be written
- * changes no answer and holds up no call.
+ * sharing deletion, the trace stops there). The calls of every thread and
+ * process that write one trace take turns, so that each line is whole; a call
+ * that does not get its turn within half a second writes no line. A trace that
+ * cannot be written changes no answer and holds up no call.
  * It is exported at ordinal 23; its stdcall twin, tekvo_last_cause_stdcall, is
  * ordinal 24. */
 TEKVO_API char* TEKVO_CALL tekvo_last_cause(void);

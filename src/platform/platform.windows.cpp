@@ -764,63 +764,59 @@ std::uint64_t size_of(HANDLE file) {
   return GetFileSizeEx(file, &size) && size.QuadPart >= 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;
 }
 
-// kTraceRenameWait bounds how long a call waits for another that is renaming
-// the trace: the rename takes a moment, and a call that waits longer writes
-// no line rather than wait.
-constexpr DWORD kTraceRenameWait = 500;
+// kTraceLockWait bounds how long a call waits for the others that write the
+// same trace: a line takes a moment, and a call that waits longer writes no
+// line rather than wait.
+constexpr DWORD kTraceLockWait = 500;
 
 constexpr wchar_t kTraceLockNameStem[] = L"tekvo_DLL.trace.";
 static_assert(sizeof kTraceLockNameStem <= sizeof kLockNameStem, "the trace's lock name fits its room");
 
-// Renames the trace `name`, `length` units, to "<name>.1", replacing the
-// older generation, if a line of `size` bytes still takes it past its bound. The processes that find
-// it past its bound at once take turns through a named mutex of the trace's
-// name, so that only the first renames, and a later one sees the new file
-// within its bound. Returns false when the trace is still past its bound.
-bool begin_new_generation(const wchar_t* name, std::size_t length, std::size_t size) {
-  std::uint64_t hash = 0;
-  if (!directory_path_hash(name, length, hash)) return false;
-  wchar_t lock_name[kLockNameRoom];
-  write_lock_name(lock_name, L"Local\\", hash, kTraceLockNameStem);
-  const HANDLE lock = CreateMutexExW(nullptr, lock_name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
-  if (lock == nullptr) return false;
-  bool renewed = false;
-  const DWORD waited = WaitForSingleObject(lock, kTraceRenameWait);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    const HANDLE now = open_trace_file(name);
-    if (now != INVALID_HANDLE_VALUE) {
-      renewed = size_of(now) + size <= kTraceFileBound;
-      CloseHandle(now);
-    }
-    if (!renewed) {
-      wchar_t older[kTraceNameRoom + 2];
-      append(older, name, length);
-      append(older + length, L".1", 3);
-      renewed = MoveFileExW(name, older, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    }
-    ReleaseMutex(lock);
-  }
-  CloseHandle(lock);
-  return renewed;
-}
-
-}  // namespace
-
-void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
-  const auto* const path = reinterpret_cast<const wchar_t*>(name);
-  HANDLE file = open_trace_file(path);
+// Writes the line to the trace `name`, `length` units, renaming the trace to
+// "<name>.1" first, replacing the older generation, when the line would take
+// it past its bound. A trace that cannot be renamed (a reader holds it without
+// sharing deletion) stops at its bound.
+void write_trace_line(const wchar_t* name, std::size_t length, const char* line, std::size_t size) {
+  HANDLE file = open_trace_file(name);
   if (file == INVALID_HANDLE_VALUE) return;
   if (size_of(file) + size > kTraceFileBound) {
-    // A trace that cannot be renamed (a reader holds it without sharing
-    // deletion) stops at its bound.
     CloseHandle(file);
-    if (!begin_new_generation(path, length_of(path), size)) return;
-    file = open_trace_file(path);
+    wchar_t older[kTraceNameRoom + 2];
+    append(older, name, length);
+    append(older + length, L".1", 3);
+    if (!MoveFileExW(name, older, MOVEFILE_REPLACE_EXISTING)) return;
+    file = open_trace_file(name);
     if (file == INVALID_HANDLE_VALUE) return;
   }
   DWORD written = 0;
   WriteFile(file, line, static_cast<DWORD>(size), &written, nullptr);
   CloseHandle(file);
+}
+
+}  // namespace
+
+// The processes and threads that write one trace take turns through a named
+// mutex of the trace's name, from the look at its size to the end of the
+// line's write. Appending alone would keep lines whole on a local disk of
+// Windows, but not where the file system appends by seeking to the end and
+// writing there (a share, Wine), and only the turns make one of several
+// writers that find the trace past its bound rename it, and the others see the
+// new file.
+void append_trace_line(const char16_t* name, const char* line, std::size_t size) noexcept {
+  const auto* const path = reinterpret_cast<const wchar_t*>(name);
+  const std::size_t length = length_of(path);
+  std::uint64_t hash = 0;
+  if (!directory_path_hash(path, length, hash)) return;
+  wchar_t lock_name[kLockNameRoom];
+  write_lock_name(lock_name, L"Local\\", hash, kTraceLockNameStem);
+  const HANDLE lock = CreateMutexExW(nullptr, lock_name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  if (lock == nullptr) return;
+  const DWORD waited = WaitForSingleObject(lock, kTraceLockWait);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    write_trace_line(path, length, line, size);
+    ReleaseMutex(lock);
+  }
+  CloseHandle(lock);
 }
 
 }  // namespace tekvo::platform
