@@ -12,8 +12,12 @@ typedef char*(__cdecl* query_3)(const char*, const char*, const char*);
 typedef char*(__cdecl* query_4)(const char*, const char*, const char*, const char*);
 typedef unsigned long(__cdecl* set_wait_limit)(unsigned long);
 
-/* Returns the export `name` of the loaded tekvo_DLL.dll. */
-static FARPROC loaded_export(const char* name) { return GetProcAddress(GetModuleHandleW(L"tekvo_DLL.dll"), name); }
+/* Returns the export `name` of the loaded tekvo_DLL.dll as a function of no
+   particular type, which each caller casts to the export's own. */
+typedef void (*any_function)(void);
+static any_function loaded_export(const char* name) {
+  return (any_function)GetProcAddress(GetModuleHandleW(L"tekvo_DLL.dll"), name);
+}
 
 #define TEKVO_QUERY_1(name) \
   __declspec(dllexport) char* __cdecl name(const char* a1) { return ((query_1)loaded_export(#name))(a1); }
