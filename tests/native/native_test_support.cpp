@@ -1,12 +1,9 @@
-#include "test_directory.h"
+#include "native_test_support.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 
 #include "call_files.h"
 #include "collect_result.h"
@@ -16,32 +13,7 @@
 namespace tekvo::test {
 namespace fs = std::filesystem;
 
-namespace {
-fs::path make_temporary_directory() {
-  std::string pattern = (fs::temp_directory_path() / "tekvo-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-}  // namespace
-
-TestDirectory::TestDirectory() : previous_(fs::current_path()), path_(make_temporary_directory()) {
-  fs::current_path(path_);
-}
-
-TestDirectory::~TestDirectory() {
-  fs::current_path(previous_);
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void TestDirectory::write_result_file(const std::string& bytes) const {
-  fs::create_directories(path_ / "data");
-  std::ofstream(path_ / "data" / "temp.log", std::ios::binary) << bytes;
-}
-
-bool TestDirectory::result_file_exists() const { return fs::exists(path_ / "data" / "temp.log"); }
-
-StandardOutputCapture::StandardOutputCapture() : file_(make_temporary_directory() / "stdout") {
+StandardOutputCapture::StandardOutputCapture() : file_(unused_temporary_path(u"_stdout")) {
   std::fflush(stdout);
   saved_ = dup(STDOUT_FILENO);
   const int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -62,7 +34,7 @@ std::string StandardOutputCapture::finish() {
 StandardOutputCapture::~StandardOutputCapture() {
   finish();
   std::error_code ignored;
-  fs::remove_all(file_.parent_path(), ignored);
+  fs::remove(file_, ignored);
 }
 
 char* collect_result_here() {

@@ -1,29 +1,16 @@
-// TestDirectory makes a fresh, empty working directory for one test, and
-// StandardOutputCapture captures what the library writes to standard output
-// meanwhile.
-#ifndef TEKVO_TESTS_NATIVE_TEST_DIRECTORY_H
-#define TEKVO_TESTS_NATIVE_TEST_DIRECTORY_H
+// These helpers give the native test programs what the shared working
+// directory does not: StandardOutputCapture captures what the library writes
+// to standard output meanwhile, and collect_result_here reads a result as a
+// call does.
+#ifndef TEKVO_TESTS_NATIVE_NATIVE_TEST_SUPPORT_H
+#define TEKVO_TESTS_NATIVE_NATIVE_TEST_SUPPORT_H
 
 #include <filesystem>
 #include <string>
 
+#include "working_directory.h"
+
 namespace tekvo::test {
-
-class TestDirectory {
- public:
-  TestDirectory();
-  ~TestDirectory();
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write_result_file(const std::string& bytes) const;
-  bool result_file_exists() const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 // Redirects file descriptor 1 to a file until `finish` returns what was written.
 class StandardOutputCapture {
