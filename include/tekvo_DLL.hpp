@@ -25,7 +25,8 @@
  * code page. The answer is the same std::string of the tool's bytes.
  *
  * tekvo::set_wait_limit(ms) bounds how long the calls that begin after it wait
- * (see below).
+ * (see below); tekvo::last_cause() says why the calling thread's last call
+ * answered as it did.
  *
  * Call them qualified (tekvo::get_nsrjbxx): with `using namespace tekvo;` a
  * plain get_nsrjbxx would be ambiguous with the C export of the same name.
@@ -33,7 +34,27 @@
 #ifndef TEKVO_DLL_HPP
 #define TEKVO_DLL_HPP
 
+/* windows.h is included lean and without its min and max macros, which
+ * break std::min and std::max in the host; the two macros are taken back
+ * unless the host had defined them. A host that needs the rest of windows.h
+ * includes it before this header. */
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#  define TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifndef NOMINMAX
+#  define NOMINMAX
+#  define TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 #include <windows.h>
+#ifdef TEKVO_DLL_HPP_DEFINED_LEAN
+#  undef WIN32_LEAN_AND_MEAN
+#  undef TEKVO_DLL_HPP_DEFINED_LEAN
+#endif
+#ifdef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#  undef NOMINMAX
+#  undef TEKVO_DLL_HPP_DEFINED_NOMINMAX
+#endif
 
 #include <memory>
 #include <string>
@@ -130,6 +151,13 @@ inline std::string get_fpjcxx_ukey_w(const wchar_t* a1, const wchar_t* a2, const
 inline unsigned long set_wait_limit(unsigned long milliseconds) noexcept {
   return ::tekvo_set_wait_limit(milliseconds);
 }
+
+// Returns why the calling thread's last call answered as it did, as one line
+// of JSON in ASCII, such as
+//   {"status": "-2", "cause": "tool_missing", "system_error": 2, "directory": "C:\\ERP", "elapsed_ms": 3}
+// (tekvo_last_cause in tekvo_DLL.h names its fields and causes). Call it on
+// the thread that made the call, right after it.
+inline std::string last_cause() { return detail::take_answer(::tekvo_last_cause()); }
 
 }  // namespace tekvo
 

@@ -2,19 +2,25 @@
 over ctypes.
 
     import tekvo_dll
-    dll = tekvo_dll.load(r"C:\\path\\to\\tekvo_DLL.dll")
+    dll = tekvo_dll.load()        # the tekvo_DLL.dll beside this file, or load(path)
     answer = dll.get_nsrjbxx("91110000600037341L", "2026")         # str
     raw = dll.get_nsrjbxx_bytes("91110000600037341L", "2026")      # bytes
+    cause = dll.last_cause()      # dict: why this thread's last call answered so
 
 Each export is a method of the same name, which returns the answer as str, read
 in the ANSI code page of the calling thread, and a method named <name>_bytes,
 which returns the answer's bytes as the tool wrote them (raw.decode("utf-8")
-for a tool that writes UTF-8). Of the arguments, bytes go in as they are, str
-is encoded in the calling thread's ANSI code page, None is an empty argument.
-Both conversions are kernel32's, as the DLL's own: Python's "mbcs" codec uses
-the system's code page, which differs from the thread's where the user's
-locale is not the system's. The DLL's block is released with HeapFree on the
-process heap before a method returns.
+for a tool that writes UTF-8). Arguments that are str or None (an empty
+argument) go to the export's UTF-16 form, <name>_w, so that no code page
+stands between Python's text and the tool. A call with a bytes argument goes
+to the narrow export instead: its bytes go in as they are, and its str
+arguments are encoded in the calling thread's ANSI code page, which the
+narrow export reads them in; a character that code page lacks raises
+UnicodeEncodeError. An argument with a NUL inside raises ValueError, since the
+DLL would read it only up to there. The conversions are kernel32's, as the
+DLL's own: Python's "mbcs" codec uses the system's code page, which differs
+from the thread's where the user's locale is not the system's. The DLL's
+block is released with HeapFree on the process heap before a method returns.
 
 In 1.2.0 the methods named after the exports returned bytes. Their str answer
 keeps a decode(encoding) for such code, which is deprecated: it warns and
@@ -27,6 +33,8 @@ keep the raised priorities a call sets (see the README).
 """
 
 import ctypes
+import json
+import os
 import struct
 import sys
 import warnings
@@ -125,8 +133,8 @@ class Answer(str):
 
 class TekvoDLL(object):
     """TekvoDLL holds the loaded DLL: per export a method named after it, which
-    returns the answer's text, and <name>_bytes, which returns its bytes; and
-    set_wait_limit."""
+    returns the answer's text, and <name>_bytes, which returns its bytes;
+    set_wait_limit; and last_cause."""
 
     def __init__(self, path):
         from ctypes import wintypes
@@ -147,6 +155,9 @@ class TekvoDLL(object):
         self._set_wait_limit = self._library.tekvo_set_wait_limit
         self._set_wait_limit.argtypes = [ctypes.c_ulong]
         self._set_wait_limit.restype = ctypes.c_ulong
+        self._last_cause = self._library.tekvo_last_cause
+        self._last_cause.argtypes = []
+        self._last_cause.restype = ctypes.c_void_p
 
     def set_wait_limit(self, milliseconds):
         """Sets the longest a call waits, in milliseconds (0 to 2**32 - 1), for
@@ -163,50 +174,78 @@ class TekvoDLL(object):
             raise ValueError("the wait limit must be from 0 to 4294967295 milliseconds, not {}".format(milliseconds))
         return self._set_wait_limit(milliseconds)
 
+    def last_cause(self):
+        """Returns why the last call of the calling thread answered as it did,
+        as a dict: "status" ("answer", "-2", "-3", "-4", or "none" before any
+        call of this thread), "cause" (one word, such as "tool_missing"),
+        "directory", "elapsed_ms", and "system_error" or "tool_exit_code"
+        where there is one. Call it on the thread that made the call, right
+        after it.
+        """
+        return json.loads(self._take(self._last_cause()).decode("ascii"))
+
     def _bind_operations(self):
         for name, count in OPERATIONS:
-            export = getattr(self._library, name)
-            export.argtypes = [ctypes.c_char_p] * count
+            narrow = getattr(self._library, name)
+            narrow.argtypes = [ctypes.c_char_p] * count
+            wide = getattr(self._library, name + "_w")
+            wide.argtypes = [ctypes.c_wchar_p] * count
             # The result is a c_void_p, not a c_char_p, since ctypes would copy
             # the text and lose the pointer, and the block could never be
             # released.
-            export.restype = ctypes.c_void_p
-            setattr(self, name, self._method(name, count, export, self._text))
-            setattr(self, name + "_bytes", self._method(name + "_bytes", count, export, bytes))
+            narrow.restype = wide.restype = ctypes.c_void_p
+            setattr(self, name, self._method(name, count, narrow, wide, self._text))
+            setattr(self, name + "_bytes", self._method(name + "_bytes", count, narrow, wide, bytes))
 
     def _text(self, encoded):
         return Answer(self._code_page.decode(encoded), encoded)
 
-    def _argument(self, value):
-        if value is None or isinstance(value, bytes):
-            return value
+    def _take(self, block):
+        try:
+            return ctypes.string_at(block)
+        finally:
+            self._heap_free(self._get_process_heap(), 0, block)
+
+    @staticmethod
+    def _refuse_nul(value):
+        if value is not None and (b"\0" if isinstance(value, bytes) else "\0") in value:
+            raise ValueError("an argument holds a NUL, which would end it there")
+
+    def _narrow_argument(self, value):
         if isinstance(value, str):
             return self._code_page.encode(value)
-        raise TypeError("an argument must be bytes, str or None, not {}".format(type(value).__name__))
+        return value
 
-    def _method(self, name, count, export, read):
+    def _method(self, name, count, narrow, wide, read):
         def call(*arguments):
             # A cdecl function takes surplus arguments without complaint.
             if len(arguments) != count:
                 raise TypeError("{}() takes {} arguments ({} given)".format(name, count, len(arguments)))
-            block = export(*[self._argument(value) for value in arguments])
-            try:
-                return read(ctypes.string_at(block))
-            finally:
-                self._heap_free(self._get_process_heap(), 0, block)
+            for value in arguments:
+                if value is not None and not isinstance(value, (bytes, str)):
+                    raise TypeError("an argument must be bytes, str or None, not {}".format(type(value).__name__))
+                self._refuse_nul(value)
+            if any(isinstance(value, bytes) for value in arguments):
+                block = narrow(*[self._narrow_argument(value) for value in arguments])
+            else:
+                block = wide(*arguments)
+            return read(self._take(block))
 
         call.__name__ = name
         call.__doc__ = "{}({} arguments) -> {}: the answer of the export {}".format(
-            name, count, "bytes" if read is bytes else "str", export.__name__)
+            name, count, "bytes" if read is bytes else "str", wide.__name__)
         return call
 
 
-def load(path):
-    """Loads tekvo_DLL.dll from `path`, its file path, into this process.
-
-    Raises OSError when the DLL's bitness is not this interpreter's (the win32
-    DLL needs a 32-bit Python) and when this is not a Windows Python.
-    """
+def _checked_path(path):
+    """Returns the absolute path of the DLL to load: `path`, or the
+    tekvo_DLL.dll beside this file; refuses a DLL this interpreter cannot
+    load."""
+    if path is None:
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tekvo_DLL.dll")
+    # The file checked is the file loaded: a relative path is made absolute
+    # here, since CDLL would look for it elsewhere than the current directory.
+    path = os.path.abspath(path)
     dll_bits = _dll_bits(path)
     interpreter_bits = struct.calcsize("P") * 8
     if dll_bits != interpreter_bits:
@@ -214,4 +253,15 @@ def load(path):
             path, dll_bits, dll_bits, interpreter_bits))
     if sys.platform != "win32":
         raise OSError("tekvo_DLL.dll needs a Windows Python; this one runs on {}".format(sys.platform))
-    return TekvoDLL(path)
+    return path
+
+
+def load(path=None):
+    """Loads tekvo_DLL.dll into this process: from `path`, its file path
+    (relative to the current directory), or without it the tekvo_DLL.dll
+    beside this file, as the wheel lays it out.
+
+    Raises OSError when the DLL's bitness is not this interpreter's (the win32
+    DLL needs a 32-bit Python) and when this is not a Windows Python.
+    """
+    return TekvoDLL(_checked_path(path))

@@ -39,6 +39,5 @@ tekvo_win64_text(docs/zh-CN/README.md [=[（`tekvo_DLL-<version>-win32-debug/`]=
 tekvo_win64_text(docs/support.md [=[`findstr /L "tekvo_DLL-<version>-win32.zip"]=] [=[`findstr /L "tekvo_DLL-<version>-win64.zip"]=])
 tekvo_win64_text(docs/tekvo_query.md [=[tekvo_DLL.dll, version <version>, 32-bit, as this tekvo_query]=] [=[tekvo_DLL.dll, version <version>, 64-bit, as this tekvo_query]=])
 
-tekvo_win64_text(bindings/pascal/TekvoDLL.pas [=[(32-bit: the DLL loads only into a 32-bit process)]=] [=[(64-bit: the DLL loads only into a 64-bit process)]=])
 tekvo_win64_text(examples/csharp/QueryExample.cs [=[// Build it for x86 together with the binding]=] [=[// Build it for x64 together with the binding]=])
 tekvo_win64_text(examples/csharp/QueryExample.cs [=[csc -platform:x86 -out:]=] [=[csc -platform:x64 -out:]=])

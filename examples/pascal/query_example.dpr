@@ -27,6 +27,6 @@ begin
   Writeln(Tekvo.get_nsrzsxx_ukey(TaxpayerId, '2026', '01'));
   Writeln(Tekvo.get_zzsnssbbxx_ukey(TaxpayerId, '2026', '01'));
   Writeln(Tekvo.get_fplyxx_ukey(TaxpayerId, '2026', '01'));
-  { nil stands for an empty argument }
-  Writeln(Tekvo.get_fpjcxx_ukey(TaxpayerId, nil, '01'));
+  { '' stands for an empty argument }
+  Writeln(Tekvo.get_fpjcxx_ukey(TaxpayerId, '', '01'));
 end.

@@ -47,28 +47,30 @@ endfunction()
 
 # Sets <variable> to "name(argument count)" for each row of the table that
 # <rows> names, by kind (QUERY, FUNCTION, STDCALL_TWIN, WIDE_QUERY) or by
-# calling convention (cdecl, stdcall); with "narrow" among them, the wide
-# queries and their twins are left out.
+# calling convention (cdecl, stdcall), and whose name matches <names>, a
+# regular expression, where one is given; with "narrow" among <rows>, the
+# wide queries and their twins are left out.
 function(table_rows rows variable)
+  set(names "${ARGV2}")
   set(selected "")
   foreach(kind name count convention wide IN ZIP_LISTS
           export_KINDS export_NAMES export_COUNTS export_CONVENTIONS export_WIDE)
-    if((kind IN_LIST rows OR convention IN_LIST rows) AND NOT ("narrow" IN_LIST rows AND wide))
+    if((kind IN_LIST rows OR convention IN_LIST rows) AND NOT ("narrow" IN_LIST rows AND wide)
+       AND (names STREQUAL "" OR name MATCHES "${names}"))
       list(APPEND selected "${name}(${count})")
     endif()
   endforeach()
   set(${variable} "${selected}" PARENT_SCOPE)
 endfunction()
 
-# expect_declarations(<file> <rows> <pattern> [<pattern>]): what the patterns
-# find together in the file is the table's <rows>, each once.
-function(expect_declarations file rows)
-  table_rows("${rows}" expected)
-  find_declarations(${file} "${ARGV2}" declared)
-  if(ARGC GREATER 3)
-    find_declarations(${file} "${ARGV3}" more)
-    list(APPEND declared ${more})
-  endif()
+# expect_rows(<file> <rows> <declared>): the declarations found in the file
+# are the table's <rows>, each once. <rows> may end in a regular expression
+# after a colon that the rows' names must match.
+function(expect_rows file rows declared)
+  string(REPLACE ":" ";" rows "${rows}")
+  list(POP_FRONT rows kinds)
+  string(REPLACE "," ";" kinds "${kinds}")
+  table_rows("${kinds}" expected "${rows}")
   list(SORT expected)
   list(SORT declared)
   if(NOT declared STREQUAL expected)
@@ -78,24 +80,70 @@ function(expect_declarations file rows)
   endif()
 endfunction()
 
+# expect_declarations(<file> <rows> <pattern> [<pattern>]): what the patterns
+# find together in the file is the table's <rows>, each once.
+function(expect_declarations file rows)
+  find_declarations(${file} "${ARGV2}" declared)
+  if(ARGC GREATER 3)
+    find_declarations(${file} "${ARGV3}" more)
+    list(APPEND declared ${more})
+  endif()
+  expect_rows(${file} "${rows}" "${declared}")
+endfunction()
+
 set(name "([a-z0-9_]+)")
 set(list "\\(([^)]*)\\)")
 expect_declarations(include/tekvo_DLL.h cdecl "TEKVO_API [^(\n]* TEKVO_CALL ${name}${list}")
 expect_declarations(include/tekvo_DLL.h stdcall "TEKVO_API [^(\n]* TEKVO_STDCALL ${name}${list}")
 expect_declarations(include/tekvo_DLL.hpp cdecl "[ (]::${name}${list}")
-# The other bindings bind the narrow exports; the wide ones are the C and C++
-# headers' so far.
-expect_declarations(bindings/pascal/TekvoDLL.pas "cdecl;narrow" "\nfunction ${name}${list}: [A-Za-z]+. cdecl. external TekvoLibrary")
-expect_declarations(bindings/csharp/Tekvo.cs "cdecl;narrow"
+expect_declarations(bindings/pascal/TekvoDLL.pas cdecl "\n  ${name}: function${list}: [A-Za-z]+. cdecl."
+  "\n  ${name}: function: [A-Za-z]+. cdecl.")
+expect_declarations(bindings/csharp/Tekvo.cs cdecl
   "CallingConvention = CallingConvention\\.Cdecl[^\n]*\n *internal static extern [A-Za-z]+ ${name}${list}")
-expect_declarations(bindings/java/tekvo/TekvoLibrary.java "cdecl;narrow" "\n    [A-Za-z]+ ${name}${list}")
-expect_declarations(bindings/python/tekvo_dll.py "cdecl;narrow" "\n    \\(\"${name}\", ([0-9]+)\\)," "self\\._library\\.${name}\n")
-expect_declarations(bindings/node/index.js "cdecl;narrow" "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
+expect_declarations(bindings/java/tekvo/TekvoLibrary.java cdecl "\n    [A-Za-z]+ ${name}${list}")
+# Python binds each row of OPERATIONS twice: as the query and as its _w form.
+find_declarations(bindings/python/tekvo_dll.py "\n    \\(\"${name}\", ([0-9]+)\\)," python_queries)
+find_declarations(bindings/python/tekvo_dll.py "self\\._library\\.${name}\n" python_declared)
+foreach(query IN LISTS python_queries)
+  string(REPLACE "(" "_w(" wide "${query}")
+  list(APPEND python_declared "${query}" "${wide}")
+endforeach()
+expect_rows(bindings/python/tekvo_dll.py cdecl "${python_declared}")
+# The Node package binds the narrow exports.
+expect_declarations(bindings/node/index.js cdecl,narrow "\n  \\['${name}', ([0-9]+)\\]," "library\\.func\\('[^(']* __cdecl ${name}${list}'")
 expect_declarations(bindings/node/index.d.ts QUERY "\n  ${name}${list}: R")
-# Each branch of the VBA module's #If VBA7 declares every stdcall export.
+# Each branch of the VBA module's #If VBA7 declares every stdcall export of
+# the UTF-16 queries and of the functions, and no narrow query: VB would
+# convert its String arguments in the system's code page.
 set(vba_export "Lib \"tekvo_DLL\\.dll\" Alias \"${name}\" ${list}")
-expect_declarations(bindings/vba/TekvoDLL.bas "stdcall;narrow" "Declare PtrSafe Function [A-Za-z0-9_]+ ${vba_export}")
-expect_declarations(bindings/vba/TekvoDLL.bas "stdcall;narrow" "Declare Function [A-Za-z0-9_]+ ${vba_export}")
+set(vba_rows "stdcall:^(.*_w_stdcall|tekvo_.*)$")
+expect_declarations(bindings/vba/TekvoDLL.bas "${vba_rows}" "Declare PtrSafe Function [A-Za-z0-9_]+ ${vba_export}")
+expect_declarations(bindings/vba/TekvoDLL.bas "${vba_rows}" "Declare Function [A-Za-z0-9_]+ ${vba_export}")
+
+# Each query of the VBA module refuses an argument with a NUL, then hands
+# each argument's UTF-16 text (StrPtr) to its _w export; nothing is converted
+# by StrConv, and no String goes to the DLL by a Declare. (file(READ) drops
+# the CRs of the line ends.)
+file(READ ${SOURCE_DIR}/bindings/vba/TekvoDLL.bas vba_module)
+table_rows(QUERY vba_queries)
+foreach(query IN LISTS vba_queries)
+  string(REGEX REPLACE "\\(.*" "" query_name "${query}")
+  string(REGEX REPLACE ".*\\(([0-9]+)\\)" "\\1" count "${query}")
+  set(refusals "")
+  set(pointers "")
+  foreach(i RANGE 1 ${count})
+    string(APPEND refusals "    RefuseNul a${i}\n")
+    list(APPEND pointers "StrPtr(a${i})")
+  endforeach()
+  list(JOIN pointers ", " pointers)
+  string(FIND "${vba_module}" "${refusals}    ${query_name}_bytes = TakeAnswerBytes(Raw_${query_name}(${pointers}))\n" at)
+  if(at LESS 0)
+    message(SEND_ERROR "bindings/vba/TekvoDLL.bas: ${query_name}_bytes does not refuse a NUL in each argument and hand ${pointers} to its export")
+  endif()
+endforeach()
+if(vba_module MATCHES "StrConv\\(|Declare [^\n]*tekvo_DLL[^\n]* As String")
+  message(SEND_ERROR "bindings/vba/TekvoDLL.bas: a String converted by VB in the system's code page")
+endif()
 
 # The VBA example, which no compiler checks here, calls queries with their
 # argument counts.

@@ -143,6 +143,25 @@ TEST_F(CppBinding, TheWaitLimitEndsACallWhoseToolRunsPastIt) {
   EXPECT_FALSE(directory_.result_file_exists());
 }
 
+// Keeps the cause that the thread it runs on sees.
+DWORD WINAPI read_last_cause(void* cause) {
+  *static_cast<std::string*>(cause) = tekvo::last_cause();
+  return 0;
+}
+
+// Each thread sees the cause of its own last call: an answer here, and none
+// on a thread that has made no call, whatever this thread did.
+TEST_F(CppBinding, TheLastCauseIsTheCallingThreadsOwn) {
+  ASSERT_EQ(tekvo::get_nsrjbxx_ukey("91110000600037341L").rfind("{\"operation\"", 0), 0U);
+  EXPECT_EQ(tekvo::last_cause().rfind(R"({"status": "answer", "cause": "answer", )", 0), 0U) << tekvo::last_cause();
+  std::string other_thread;
+  const HANDLE thread = CreateThread(nullptr, 0, read_last_cause, &other_thread, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_EQ(other_thread, R"({"status": "none", "cause": "none"})");
+}
+
 // The answers are 4 MiB, each a block of its own, so that one lost per call
 // would add 4 MiB to the private bytes.
 constexpr std::size_t kLargeAnswerSize = 4 * 1024 * 1024;

@@ -3,23 +3,26 @@
 //
 //     Tekvo dll = Tekvo.load();                      // or Tekvo.load("C:\\tekvo\\tekvo_DLL.dll")
 //     String answer = dll.get_nsrjbxx("91110000600037341L", "2026");
+//     String cause = dll.lastCause();                // why this thread's last call answered so
 //
 // The win32 DLL loads only into a 32-bit Java, the win64 one into a 64-bit
 // Java. Each export has a method of its name, which takes String arguments
-// (null is an empty argument), converted to the calling thread's ANSI code
-// page as the DLL reads them, and returns the answer read in that code page; a
-// character the code page cannot hold is an IllegalArgumentException, not a
-// silent '?'. <name>_bytes returns the answer's bytes as the tool wrote them,
-// for example to read a tool that writes UTF-8:
+// (null is an empty argument) and hands them to the export's UTF-16 form,
+// <name>_w, so that no code page stands between Java's text and the tool; it
+// returns the answer read in the calling thread's ANSI code page.
+// <name>_bytes returns the answer's bytes as the tool wrote them, for example
+// to read a tool that writes UTF-8:
 //     new String(dll.get_nsrjbxx_bytes(id, year), StandardCharsets.UTF_8)
-// It takes String arguments, converted as above, or the arguments' bytes as
-// they are (byte[], without a NUL; null is an empty argument). The method of
-// the export's name with byte[] arguments, 1.2.0's bytes form, is deprecated.
-// A call whose arguments are all the literal null casts one of them, as in
-// get_nsrjbxx_ukey((String) null) or get_nsrjbxx_ukey_bytes((byte[]) null).
-// No Java default charset is used: kernel32 converts the text. Either way the
-// DLL's block is released with HeapFree on the process heap before the method
-// returns.
+// It takes String arguments, handed over as above, or the arguments' bytes as
+// they are (byte[], for the narrow export, in the code page the tool is to
+// see; null is an empty argument). An argument with a NUL inside is an
+// IllegalArgumentException in both forms, since the DLL would read it only up
+// to there. The method of the export's name with byte[] arguments, 1.2.0's
+// bytes form, is deprecated. A call whose arguments are all the literal null
+// casts one of them, as in get_nsrjbxx_ukey((String) null) or
+// get_nsrjbxx_ukey_bytes((byte[]) null). No Java default charset is used:
+// kernel32 reads the answer. Either way the DLL's block is released with
+// HeapFree on the process heap before the method returns.
 //
 // A call blocks until the export tool has ended (setWaitLimit bounds the
 // wait); the tool must be in the current directory; calls in one working
@@ -31,7 +34,11 @@ package tekvo;
 import com.sun.jna.Native;
 import com.sun.jna.Platform;
 import com.sun.jna.Pointer;
-import com.sun.jna.ptr.IntByReference;
+import com.sun.jna.WString;
+import java.io.File;
+import java.io.FileInputStream;
+import java.io.IOException;
+import java.io.InputStream;
 import java.nio.ByteBuffer;
 import java.nio.ByteOrder;
 import java.nio.charset.StandardCharsets;
@@ -47,9 +54,12 @@ public final class Tekvo {
         this.kernel32 = kernel32;
     }
 
-    /** Loads tekvo_DLL.dll by its name: from jna.library.path, else where Windows looks for DLLs. */
+    /**
+     * Loads tekvo_DLL.dll by its name: from jna.library.path, else where Windows looks for DLLs, else from the
+     * class path, under win32-x86/ for a 32-bit Java and win32-x86-64/ for a 64-bit one.
+     */
     public static Tekvo load() {
-        return load("tekvo_DLL");
+        return load(LIBRARY_NAME);
     }
 
     /** Loads the DLL by its name, or from its file path. */
@@ -59,56 +69,81 @@ public final class Tekvo {
             // JNA's plain Library calls cdecl, as the exports are.
             library = Native.load(nameOrPath, TekvoLibrary.class);
         } catch (UnsatisfiedLinkError error) {
-            UnsatisfiedLinkError explained = new UnsatisfiedLinkError("cannot load " + nameOrPath + " into this "
-                    + (Platform.is64Bit() ? "64" : "32") + "-bit Java (the win32 tekvo_DLL.dll needs a 32-bit Java, "
-                    + "the win64 one a 64-bit Java): " + error.getMessage());
-            explained.initCause(error);
-            throw explained;
+            throw loadFailure(nameOrPath, error);
         }
         return new Tekvo(library, Native.load("kernel32", Kernel32.class));
     }
 
+    private static final String LIBRARY_NAME = "tekvo_DLL";
+
+    // Explains a failed load. The bitness is blamed only where the DLL that
+    // would be loaded is one of the other bitness, read from its PE header:
+    // Windows's own message for that is in the user's language and names no
+    // bitness.
+    static UnsatisfiedLinkError loadFailure(String nameOrPath, UnsatisfiedLinkError error) {
+        int javaBits = Platform.is64Bit() ? 64 : 32;
+        int dllBits = dllBits(nameOrPath);
+        String message = "cannot load " + nameOrPath + ": ";
+        if (dllBits != 0 && dllBits != javaBits) {
+            message += "it is a " + dllBits + "-bit DLL and this Java is " + javaBits + "-bit (the win32 "
+                    + "tekvo_DLL.dll needs a 32-bit Java, the win64 one a 64-bit Java); ";
+        }
+        UnsatisfiedLinkError explained = new UnsatisfiedLinkError(message + error.getMessage());
+        explained.initCause(error);
+        return explained;
+    }
+
+    // Returns the bitness of the DLL that a load of nameOrPath finds: the file
+    // it names, else the first of that name in jna.library.path, else the one
+    // on the class path under this Java's resource prefix; 0 where there is
+    // none, or it is not a Windows DLL for x86 or x64.
+    private static int dllBits(String nameOrPath) {
+        File file = new File(nameOrPath);
+        String fileName = nameOrPath.toLowerCase().endsWith(".dll") ? nameOrPath : System.mapLibraryName(nameOrPath);
+        if (!file.isFile() && !file.isAbsolute()) {
+            String path = System.getProperty("jna.library.path", "");
+            for (String directory : path.isEmpty() ? new String[0] : path.split(File.pathSeparator)) {
+                File candidate = new File(directory, fileName);
+                if (candidate.isFile()) {
+                    file = candidate;
+                    break;
+                }
+            }
+        }
+        try (InputStream dll = file.isFile() ? new FileInputStream(file)
+                : Tekvo.class.getClassLoader().getResourceAsStream(Platform.RESOURCE_PREFIX + "/" + fileName)) {
+            return dll == null ? 0 : machineBits(dll);
+        } catch (IOException unreadable) {
+            return 0;
+        }
+    }
+
+    // Reads the machine of a PE file's header, which lies within its first
+    // 4 KiB in every file a linker writes.
+    private static int machineBits(InputStream dll) throws IOException {
+        byte[] start = new byte[4096];
+        int length = 0;
+        for (int read; length < start.length && (read = dll.read(start, length, start.length - length)) > 0; ) {
+            length += read;
+        }
+        ByteBuffer headers = ByteBuffer.wrap(start, 0, length).order(ByteOrder.LITTLE_ENDIAN);
+        if (length < 64 || headers.getShort(0) != 0x5A4D) {
+            return 0;
+        }
+        int peOffset = headers.getInt(0x3C);
+        if (peOffset < 64 || peOffset > length - 6 || headers.getInt(peOffset) != 0x4550) {
+            return 0;
+        }
+        int machine = headers.getShort(peOffset + 4) & 0xFFFF;
+        return machine == 0x014C ? 32 : machine == 0x8664 ? 64 : 0;
+    }
+
     public String get_nsrjbxx(String a1, String a2) {
-        return text(take(library.get_nsrjbxx(argument(a1), argument(a2))));
+        return text(take(library.get_nsrjbxx_w(wide(a1), wide(a2))));
     }
 
-    public String get_nsrzsxx(String a1, String a2, String a3, String a4) {
-        return text(take(library.get_nsrzsxx(argument(a1), argument(a2), argument(a3), argument(a4))));
-    }
-
-    public String get_zzsnssbbxx(String a1, String a2, String a3, String a4) {
-        return text(take(library.get_zzsnssbbxx(argument(a1), argument(a2), argument(a3), argument(a4))));
-    }
-
-    public String get_fplyxx(String a1, String a2, String a3, String a4) {
-        return text(take(library.get_fplyxx(argument(a1), argument(a2), argument(a3), argument(a4))));
-    }
-
-    public String get_fpjcxx(String a1, String a2, String a3, String a4) {
-        return text(take(library.get_fpjcxx(argument(a1), argument(a2), argument(a3), argument(a4))));
-    }
-
-    public String get_nsrjbxx_ukey(String a1) {
-        return text(take(library.get_nsrjbxx_ukey(argument(a1))));
-    }
-
-    public String get_nsrzsxx_ukey(String a1, String a2, String a3) {
-        return text(take(library.get_nsrzsxx_ukey(argument(a1), argument(a2), argument(a3))));
-    }
-
-    public String get_zzsnssbbxx_ukey(String a1, String a2, String a3) {
-        return text(take(library.get_zzsnssbbxx_ukey(argument(a1), argument(a2), argument(a3))));
-    }
-
-    public String get_fplyxx_ukey(String a1, String a2, String a3) {
-        return text(take(library.get_fplyxx_ukey(argument(a1), argument(a2), argument(a3))));
-    }
-
-    public String get_fpjcxx_ukey(String a1, String a2, String a3) {
-        return text(take(library.get_fpjcxx_ukey(argument(a1), argument(a2), argument(a3))));
-    }
     public byte[] get_nsrjbxx_bytes(String a1, String a2) {
-        return take(library.get_nsrjbxx(argument(a1), argument(a2)));
+        return take(library.get_nsrjbxx_w(wide(a1), wide(a2)));
     }
 
     public byte[] get_nsrjbxx_bytes(byte[] a1, byte[] a2) {
@@ -121,8 +156,12 @@ public final class Tekvo {
         return get_nsrjbxx_bytes(a1, a2);
     }
 
+    public String get_nsrzsxx(String a1, String a2, String a3, String a4) {
+        return text(take(library.get_nsrzsxx_w(wide(a1), wide(a2), wide(a3), wide(a4))));
+    }
+
     public byte[] get_nsrzsxx_bytes(String a1, String a2, String a3, String a4) {
-        return take(library.get_nsrzsxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+        return take(library.get_nsrzsxx_w(wide(a1), wide(a2), wide(a3), wide(a4)));
     }
 
     public byte[] get_nsrzsxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
@@ -135,8 +174,12 @@ public final class Tekvo {
         return get_nsrzsxx_bytes(a1, a2, a3, a4);
     }
 
+    public String get_zzsnssbbxx(String a1, String a2, String a3, String a4) {
+        return text(take(library.get_zzsnssbbxx_w(wide(a1), wide(a2), wide(a3), wide(a4))));
+    }
+
     public byte[] get_zzsnssbbxx_bytes(String a1, String a2, String a3, String a4) {
-        return take(library.get_zzsnssbbxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+        return take(library.get_zzsnssbbxx_w(wide(a1), wide(a2), wide(a3), wide(a4)));
     }
 
     public byte[] get_zzsnssbbxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
@@ -149,8 +192,12 @@ public final class Tekvo {
         return get_zzsnssbbxx_bytes(a1, a2, a3, a4);
     }
 
+    public String get_fplyxx(String a1, String a2, String a3, String a4) {
+        return text(take(library.get_fplyxx_w(wide(a1), wide(a2), wide(a3), wide(a4))));
+    }
+
     public byte[] get_fplyxx_bytes(String a1, String a2, String a3, String a4) {
-        return take(library.get_fplyxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+        return take(library.get_fplyxx_w(wide(a1), wide(a2), wide(a3), wide(a4)));
     }
 
     public byte[] get_fplyxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
@@ -163,8 +210,12 @@ public final class Tekvo {
         return get_fplyxx_bytes(a1, a2, a3, a4);
     }
 
+    public String get_fpjcxx(String a1, String a2, String a3, String a4) {
+        return text(take(library.get_fpjcxx_w(wide(a1), wide(a2), wide(a3), wide(a4))));
+    }
+
     public byte[] get_fpjcxx_bytes(String a1, String a2, String a3, String a4) {
-        return take(library.get_fpjcxx(argument(a1), argument(a2), argument(a3), argument(a4)));
+        return take(library.get_fpjcxx_w(wide(a1), wide(a2), wide(a3), wide(a4)));
     }
 
     public byte[] get_fpjcxx_bytes(byte[] a1, byte[] a2, byte[] a3, byte[] a4) {
@@ -177,8 +228,12 @@ public final class Tekvo {
         return get_fpjcxx_bytes(a1, a2, a3, a4);
     }
 
+    public String get_nsrjbxx_ukey(String a1) {
+        return text(take(library.get_nsrjbxx_ukey_w(wide(a1))));
+    }
+
     public byte[] get_nsrjbxx_ukey_bytes(String a1) {
-        return take(library.get_nsrjbxx_ukey(argument(a1)));
+        return take(library.get_nsrjbxx_ukey_w(wide(a1)));
     }
 
     public byte[] get_nsrjbxx_ukey_bytes(byte[] a1) {
@@ -191,8 +246,12 @@ public final class Tekvo {
         return get_nsrjbxx_ukey_bytes(a1);
     }
 
+    public String get_nsrzsxx_ukey(String a1, String a2, String a3) {
+        return text(take(library.get_nsrzsxx_ukey_w(wide(a1), wide(a2), wide(a3))));
+    }
+
     public byte[] get_nsrzsxx_ukey_bytes(String a1, String a2, String a3) {
-        return take(library.get_nsrzsxx_ukey(argument(a1), argument(a2), argument(a3)));
+        return take(library.get_nsrzsxx_ukey_w(wide(a1), wide(a2), wide(a3)));
     }
 
     public byte[] get_nsrzsxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
@@ -205,8 +264,12 @@ public final class Tekvo {
         return get_nsrzsxx_ukey_bytes(a1, a2, a3);
     }
 
+    public String get_zzsnssbbxx_ukey(String a1, String a2, String a3) {
+        return text(take(library.get_zzsnssbbxx_ukey_w(wide(a1), wide(a2), wide(a3))));
+    }
+
     public byte[] get_zzsnssbbxx_ukey_bytes(String a1, String a2, String a3) {
-        return take(library.get_zzsnssbbxx_ukey(argument(a1), argument(a2), argument(a3)));
+        return take(library.get_zzsnssbbxx_ukey_w(wide(a1), wide(a2), wide(a3)));
     }
 
     public byte[] get_zzsnssbbxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
@@ -219,8 +282,12 @@ public final class Tekvo {
         return get_zzsnssbbxx_ukey_bytes(a1, a2, a3);
     }
 
+    public String get_fplyxx_ukey(String a1, String a2, String a3) {
+        return text(take(library.get_fplyxx_ukey_w(wide(a1), wide(a2), wide(a3))));
+    }
+
     public byte[] get_fplyxx_ukey_bytes(String a1, String a2, String a3) {
-        return take(library.get_fplyxx_ukey(argument(a1), argument(a2), argument(a3)));
+        return take(library.get_fplyxx_ukey_w(wide(a1), wide(a2), wide(a3)));
     }
 
     public byte[] get_fplyxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
@@ -233,8 +300,12 @@ public final class Tekvo {
         return get_fplyxx_ukey_bytes(a1, a2, a3);
     }
 
+    public String get_fpjcxx_ukey(String a1, String a2, String a3) {
+        return text(take(library.get_fpjcxx_ukey_w(wide(a1), wide(a2), wide(a3))));
+    }
+
     public byte[] get_fpjcxx_ukey_bytes(String a1, String a2, String a3) {
-        return take(library.get_fpjcxx_ukey(argument(a1), argument(a2), argument(a3)));
+        return take(library.get_fpjcxx_ukey_w(wide(a1), wide(a2), wide(a3)));
     }
 
     public byte[] get_fpjcxx_ukey_bytes(byte[] a1, byte[] a2, byte[] a3) {
@@ -264,6 +335,18 @@ public final class Tekvo {
         }
         return Integer.toUnsignedLong(library.tekvo_set_wait_limit((int) milliseconds));
     }
+
+    /**
+     * Returns why the calling thread's last call answered as it did, as one line of JSON, such as
+     * {"status": "-2", "cause": "tool_missing", "system_error": 2, "directory": "C:\\ERP", "elapsed_ms": 3}:
+     * "status" ("answer", "-2", "-3", "-4", or "none" before any call of this thread), "cause" (one word),
+     * "directory", "elapsed_ms", and "system_error" or "tool_exit_code" where there is one. Call it on the
+     * thread that made the call, right after it.
+     */
+    public String lastCause() {
+        return new String(take(library.tekvo_last_cause()), StandardCharsets.US_ASCII);
+    }
+
     // Copies the answer's bytes up to its NUL and releases the block, whatever
     // the copy does.
     private byte[] take(Pointer block) {
@@ -288,39 +371,16 @@ public final class Tekvo {
         return Arrays.copyOf(bytes, bytes.length + 1);
     }
 
-    // Returns the text in the calling thread's ANSI code page, NUL-terminated;
-    // null stays null. No best-fit character and no default character stands in
-    // for one the code page lacks. For UTF-8 and UTF-7 Windows refuses both the
-    // best-fit flag and the used-default flag; UTF-8 holds every character, and
-    // WC_ERR_INVALID_CHARS makes it refuse a lone surrogate.
-    private byte[] argument(String text) {
+    // Returns the text for a _w export; null stays null. JNA hands a WString
+    // to the DLL as UTF-16, the wchar_t of Windows.
+    private static WString wide(String text) {
         if (text == null) {
             return null;
         }
         if (text.indexOf('\0') >= 0) {
             throw new IllegalArgumentException("an argument holds a NUL character, which would end it there");
         }
-        if (text.isEmpty()) {
-            return new byte[1];
-        }
-        int codePage = threadCodePage();
-        boolean utf = codePage == Kernel32.CP_UTF8 || codePage == Kernel32.CP_UTF7;
-        int flags = codePage == Kernel32.CP_UTF8 ? Kernel32.WC_ERR_INVALID_CHARS : utf ? 0 : Kernel32.WC_NO_BEST_FIT_CHARS;
-        IntByReference usedDefault = utf ? null : new IntByReference(0);
-        byte[] wide = text.getBytes(StandardCharsets.UTF_16LE);
-        int units = text.length();
-        int size = kernel32.WideCharToMultiByte(Kernel32.CP_THREAD_ACP, flags, wide, units, null, 0, null, usedDefault);
-        byte[] narrow = new byte[Math.max(size, 0) + 1];
-        if (size <= 0 || kernel32.WideCharToMultiByte(Kernel32.CP_THREAD_ACP, flags, wide, units, narrow, size, null,
-                                                      usedDefault) != size) {
-            throw new IllegalArgumentException("an argument cannot be converted to this thread's ANSI code page "
-                    + codePage + " (error " + Native.getLastError() + ")");
-        }
-        if (usedDefault != null && usedDefault.getValue() != 0) {
-            throw new IllegalArgumentException("an argument holds a character that this thread's ANSI code page "
-                    + codePage + " cannot hold");
-        }
-        return narrow;
+        return new WString(text);
     }
 
     // Reads the answer as the DLL reads its arguments:
@@ -337,14 +397,5 @@ public final class Tekvo {
                     + Native.getLastError() + ")");
         }
         return new String(wide, StandardCharsets.UTF_16LE);
-    }
-
-    private int threadCodePage() {
-        byte[] info = new byte[Kernel32.CPINFOEXW_SIZE];
-        if (!kernel32.GetCPInfoExW(Kernel32.CP_THREAD_ACP, 0, info)) {
-            throw new IllegalStateException("GetCPInfoExW cannot name this thread's ANSI code page (error "
-                    + Native.getLastError() + ")");
-        }
-        return ByteBuffer.wrap(info).order(ByteOrder.LITTLE_ENDIAN).getInt(Kernel32.CPINFOEXW_CODE_PAGE_OFFSET);
     }
 }

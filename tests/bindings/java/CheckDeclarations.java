@@ -1,24 +1,31 @@
 // Reads the compiled Java binding by reflection and holds it against the DLL:
 // TekvoLibrary is a plain (cdecl) JNA Library whose methods are exports of
-// the DLL with the table's argument counts, byte[] or Pointer arguments and a
-// Pointer result, and the wait limit, int in and out; Kernel32, stdcall,
-// declares the release of the blocks and the code page conversions with their
+// the DLL with the table's argument counts, byte[] or Pointer arguments for a
+// query and WString ones for its <name>_w, and a Pointer result, the wait
+// limit, int in and out, and the last cause, Pointer out; Kernel32, stdcall,
+// declares the release of the blocks and the code page conversion with their
 // Windows shapes, and no other native library is declared; Tekvo has for each
 // export a String method of its name, the deprecated byte[] one of 1.2.0, and
-// <name>_bytes for String and byte[] arguments, and setWaitLimit(long)
-// returning long.
-// Then it drives Tekvo over stand-ins of the two libraries: each method calls
-// its own export with its arguments NUL-terminated, returns the answer up to
-// its NUL (the text form reading it in CP_THREAD_ACP), and releases the block
-// once, also when reading the answer fails;
-// setWaitLimit hands over the limits of 0 to 2^32 - 1, reads the previous one
-// as unsigned, and refuses any other limit without calling the DLL.
+// <name>_bytes for String and byte[] arguments, setWaitLimit(long) returning
+// long and lastCause() returning String.
+// Then it drives Tekvo over stand-ins of the two libraries: each String
+// method calls the export's <name>_w with its text, each byte[] one the
+// narrow export with its arguments NUL-terminated; each returns the answer up
+// to its NUL (the text form reading it in CP_THREAD_ACP), and releases the
+// block once, also when reading the answer fails; an argument with a NUL is
+// refused in both forms before any call; setWaitLimit hands over the limits
+// of 0 to 2^32 - 1, reads the previous one as unsigned, and refuses any other
+// limit without calling the DLL; lastCause returns the cause record and
+// releases it. Last, a failed load blames the bitness only for a DLL of the
+// other bitness, named by its path or found on the class path under this
+// Java's resource prefix.
 // Usage: java -cp jna.jar:CLASSES:. CheckDeclarations CLASSES OPERATIONS EXPORTS
 //   OPERATIONS: lines "name argument_count"; EXPORTS: the DLL's export names.
 import com.sun.jna.Library;
 import com.sun.jna.Memory;
+import com.sun.jna.Platform;
 import com.sun.jna.Pointer;
-import com.sun.jna.ptr.IntByReference;
+import com.sun.jna.WString;
 import com.sun.jna.win32.StdCallLibrary;
 import java.io.IOException;
 import java.lang.reflect.Constructor;
@@ -43,6 +50,7 @@ import java.util.stream.Stream;
 public class CheckDeclarations {
     private static final List<String> failures = new ArrayList<>();
     private static final String WAIT_LIMIT_EXPORT = "tekvo_set_wait_limit";
+    private static final String CAUSE_EXPORT = "tekvo_last_cause";
 
     private static void expect(boolean condition, String what) {
         if (!condition) {
@@ -57,9 +65,6 @@ public class CheckDeclarations {
     static {
         KERNEL32.put("GetProcessHeap", Arrays.asList(Pointer.class));
         KERNEL32.put("HeapFree", Arrays.asList(boolean.class, Pointer.class, int.class, Pointer.class));
-        KERNEL32.put("GetCPInfoExW", Arrays.asList(boolean.class, int.class, int.class, byte[].class));
-        KERNEL32.put("WideCharToMultiByte", Arrays.asList(int.class, int.class, int.class, byte[].class, int.class,
-                byte[].class, int.class, Pointer.class, IntByReference.class));
         KERNEL32.put("MultiByteToWideChar", Arrays.asList(int.class, int.class, int.class, byte[].class, int.class,
                 byte[].class, int.class));
     }
@@ -94,6 +99,7 @@ public class CheckDeclarations {
         if (failures.isEmpty()) {
             driveWrappers(tekvo, library, kernel32, operations);
         }
+        checkLoadFailures(tekvo, classes);
 
         for (String failure : failures) {
             System.out.println("FAILED " + failure);
@@ -135,21 +141,32 @@ public class CheckDeclarations {
                         where + ": not int " + name + "(int)");
                 continue;
             }
-            expect(operations.containsKey(name), where + ": not one of the operations");
-            Integer count = operations.get(name);
+            if (name.equals(CAUSE_EXPORT)) {
+                expect(method.getReturnType() == Pointer.class && method.getParameterCount() == 0,
+                        where + ": not Pointer " + name + "()");
+                continue;
+            }
+            boolean wide = name.endsWith("_w");
+            String operation = wide ? name.substring(0, name.length() - 2) : name;
+            expect(operations.containsKey(operation), where + ": not one of the operations or their _w forms");
+            Integer count = operations.get(operation);
             expect(count == null || method.getParameterCount() == count,
                     where + ": " + method.getParameterCount() + " arguments, the export takes " + count);
             for (Class<?> parameter : method.getParameterTypes()) {
-                expect(parameter == byte[].class || parameter == Pointer.class,
-                        where + ": an argument of " + parameter.getName() + ", not byte[] or Pointer");
+                expect(wide ? parameter == WString.class : parameter == byte[].class || parameter == Pointer.class,
+                        where + ": an argument of " + parameter.getName() + ", not "
+                                + (wide ? "WString" : "byte[] or Pointer"));
             }
             expect(method.getReturnType() == Pointer.class,
                     where + ": returns " + method.getReturnType().getName() + ", not Pointer");
         }
         for (String operation : operations.keySet()) {
             expect(declared.contains(operation), operation + ": not declared in " + library.getName());
+            expect(declared.contains(operation + "_w"), operation + "_w: not declared in " + library.getName());
         }
-        expect(declared.contains(WAIT_LIMIT_EXPORT), WAIT_LIMIT_EXPORT + ": not declared in " + library.getName());
+        for (String function : Arrays.asList(WAIT_LIMIT_EXPORT, CAUSE_EXPORT)) {
+            expect(declared.contains(function), function + ": not declared in " + library.getName());
+        }
     }
 
     // Checks that Kernel32 is stdcall, as the Windows API is on x86, and holds
@@ -221,6 +238,13 @@ public class CheckDeclarations {
                     && !Modifier.isStatic(waitLimit.getModifiers()),
                     tekvo.getName() + ".setWaitLimit: not an instance method long setWaitLimit(long)");
         }
+        try {
+            Method cause = tekvo.getMethod("lastCause");
+            expect(cause.getReturnType() == String.class && !Modifier.isStatic(cause.getModifiers()),
+                    tekvo.getName() + ".lastCause: not an instance method String lastCause()");
+        } catch (NoSuchMethodException missing) {
+            failures.add(tekvo.getName() + ".lastCause(): missing");
+        }
         for (Class<?>[] parameters : Arrays.asList(new Class<?>[0], new Class<?>[] {String.class})) {
             Method load = tekvo.getMethod("load", parameters);
             expect(Modifier.isStatic(load.getModifiers()) && load.getReturnType() == tekvo,
@@ -239,6 +263,8 @@ public class CheckDeclarations {
     private static final Pointer HEAP = Pointer.createConstant(0x10000);
     // The stand-in's wait limit export answers this as the previous limit.
     private static int previousWaitLimit;
+
+    private static final String[] TEXTS = {"\u4e2d\u6587", "\u20ac\u00f1"};
 
     private static byte[] answerOf(String name) {
         return ("answer of " + name).getBytes(StandardCharsets.US_ASCII);
@@ -346,28 +372,48 @@ public class CheckDeclarations {
                         where + ": a NUL byte in an argument gave " + describe(refused) + " after the calls " + called);
             }
 
-            // Null Strings need no conversion. The bytes form returns the
-            // answer's bytes; the text form reads them in the thread's code
-            // page, and that conversion fails, after the block is released.
-            String where = name + "_bytes(String...)";
-            clear();
-            Object answer = call(dll, tekvo.getMethod(name + "_bytes", strings), new Object[count]);
-            expect(called.equals(Arrays.asList(name)) && Arrays.stream(passed.get(0)).allMatch(a -> a == null),
-                    where + ": null arguments did not reach " + name + " as null pointers");
-            expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name)) && decodedIn.isEmpty(),
-                    where + ": answered " + describe(answer) + " after conversions in " + decodedIn);
-            expectOneRelease(where);
+            // The String forms hand their text to <name>_w as it is, text that
+            // no one ANSI code page holds among it, and null as null.
+            Object[] texts = new Object[count];
+            for (int i = 0; i < count; ++i) {
+                texts[i] = i + 1 == count && count > 1 ? null : TEXTS[i % TEXTS.length];
+            }
+            for (String methodName : Arrays.asList(name + "_bytes", name)) {
+                String where = methodName + "(String...)";
+                clear();
+                Object answer = call(dll, tekvo.getMethod(methodName, strings), texts);
+                expect(called.equals(Arrays.asList(name + "_w")), where + ": called " + called);
+                for (int i = 0; i < count && called.size() == 1; ++i) {
+                    Object got = passed.get(0)[i];
+                    expect(texts[i] == null ? got == null : got instanceof WString && got.toString().equals(texts[i]),
+                            where + ": argument a" + (i + 1) + " reached the export as " + describe(got));
+                }
+                if (methodName.endsWith("_bytes")) {
+                    expect(answer instanceof byte[] && Arrays.equals((byte[]) answer, answerOf(name + "_w"))
+                            && decodedIn.isEmpty(),
+                            where + ": answered " + describe(answer) + " after conversions in " + decodedIn);
+                } else {
+                    // The stand-in's conversion fails, after the block is
+                    // released.
+                    expect(answer instanceof RuntimeException, where + ": a failed conversion gave " + describe(answer));
+                    expect(decodedIn.equals(Arrays.asList(CP_THREAD_ACP)),
+                            where + ": read the answer in the code pages " + decodedIn + ", not CP_THREAD_ACP");
+                }
+                expectOneRelease(where);
 
-            where = name + "(String...)";
-            clear();
-            Object failed = call(dll, tekvo.getMethod(name, strings), new Object[count]);
-            expect(called.equals(Arrays.asList(name)) && Arrays.stream(passed.get(0)).allMatch(a -> a == null),
-                    where + ": null arguments did not reach " + name + " as null pointers");
-            expect(failed instanceof RuntimeException, where + ": a failed conversion gave " + describe(failed));
-            expect(decodedIn.equals(Arrays.asList(CP_THREAD_ACP)),
-                    where + ": read the answer in the code pages " + decodedIn + ", not CP_THREAD_ACP");
-            expectOneRelease(where);
+                Object[] withNul = texts.clone();
+                withNul[0] = "a\0b";
+                clear();
+                Object refused = call(dll, tekvo.getMethod(methodName, strings), withNul);
+                expect(refused instanceof IllegalArgumentException && called.isEmpty(),
+                        where + ": a NUL in an argument gave " + describe(refused) + " after the calls " + called);
+            }
         }
+        clear();
+        Object cause = call(dll, tekvo.getMethod("lastCause"), new Object[0]);
+        expect(called.equals(Arrays.asList(CAUSE_EXPORT)) && new String(answerOf(CAUSE_EXPORT),
+                StandardCharsets.US_ASCII).equals(cause), "lastCause(): called " + called + ", answered " + describe(cause));
+        expectOneRelease("lastCause()");
         driveWaitLimit(tekvo.getMethod("setWaitLimit", long.class), dll);
     }
 
@@ -391,6 +437,53 @@ public class CheckDeclarations {
             Object thrown = call(dll, setWaitLimit, new Object[] {refused});
             expect(thrown instanceof IllegalArgumentException && called.isEmpty(),
                     "setWaitLimit(" + refused + ") gave " + describe(thrown) + " after the calls " + called);
+        }
+    }
+
+    // Writes the headers of a Windows DLL for the machine, enough to read its
+    // bitness from.
+    private static void peFile(Path file, int machine) throws IOException {
+        java.nio.ByteBuffer headers = java.nio.ByteBuffer.allocate(70).order(java.nio.ByteOrder.LITTLE_ENDIAN);
+        headers.put(0, (byte) 'M').put(1, (byte) 'Z').putInt(0x3C, 64).putInt(64, 0x4550).putShort(68, (short) machine);
+        Files.createDirectories(file.getParent());
+        Files.write(file, headers.array());
+    }
+
+    // Loads files that this JVM cannot load: a DLL of the other bitness is
+    // blamed on its bitness, by its path and on the class path under this
+    // Java's resource prefix (win32-x86 or win32-x86-64 on Windows), and one
+    // of this Java's bitness, which fails for another reason, is not.
+    private static void checkLoadFailures(Class<?> tekvo, Path classes) throws Exception {
+        Method load = tekvo.getMethod("load", String.class);
+        Method loadByName = tekvo.getMethod("load");
+        int otherMachine = Platform.is64Bit() ? 0x014C : 0x8664;
+        int ownMachine = Platform.is64Bit() ? 0x8664 : 0x014C;
+        String bitness = "-bit DLL and this Java is " + (Platform.is64Bit() ? 64 : 32) + "-bit";
+        Path work = Files.createTempDirectory("tekvo-load");
+        Path onClassPath = classes.resolve(Platform.RESOURCE_PREFIX).resolve(System.mapLibraryName("tekvo_DLL"));
+        Object[][] cases = {
+            {work.resolve("other.dll"), otherMachine, load, true},
+            {work.resolve("own.dll"), ownMachine, load, false},
+            {onClassPath, otherMachine, loadByName, true},
+        };
+        try {
+            for (Object[] row : cases) {
+                Path file = (Path) row[0];
+                peFile(file, (Integer) row[1]);
+                Method loader = (Method) row[2];
+                Object failed = call(null, loader, loader == load ? new Object[] {file.toString()} : new Object[0]);
+                String message = failed instanceof UnsatisfiedLinkError ? ((Throwable) failed).getMessage() : "";
+                expect(failed instanceof UnsatisfiedLinkError && message.contains(bitness) == (Boolean) row[3],
+                        "loading " + file + " gave " + describe(failed) + ", which "
+                                + ((Boolean) row[3] ? "does not blame" : "blames") + " the bitness");
+                Files.delete(file);
+            }
+        } finally {
+            Files.deleteIfExists(onClassPath);
+            Files.deleteIfExists(onClassPath.getParent());
+            Files.deleteIfExists(work.resolve("other.dll"));
+            Files.deleteIfExists(work.resolve("own.dll"));
+            Files.delete(work);
         }
     }
 

@@ -2,12 +2,14 @@
 # Runs Node for Windows under Wine as a host runs it: in a working directory
 # with a Chinese name and a blank that holds the stand-in tool, and with the
 # user's default locale zh-CN (ANSI code page 936).
-# Usage: run_node.sh PREFIX RUNTIME LOCALES WORK DLL TOOL SOURCE_DIR tests VERSION HEAP_BLOCKS OPERATIONS
+# Usage: run_node.sh PREFIX RUNTIME LOCALES WORK DLL TOOL SOURCE_DIR tests VERSION HEAP_BLOCKS OPERATIONS TOKEN_TOOL NARROW_ONLY
 #        run_node.sh PREFIX RUNTIME LOCALES WORK DLL TOOL SOURCE_DIR example [ARG ...]
 #   RUNTIME: node.exe and node_modules/ with koffi, as fetch_node.sh leaves
 #   them; LOCALES: the compiled zh_CN.UTF-8 locale, which Wine needs to take
 #   zh-CN; HEAP_BLOCKS: the test-only DLL of heap_blocks.c; OPERATIONS: the
-#   queries of the export table, one "name argument_count" a line.
+#   queries of the export table, one "name argument_count" a line;
+#   TOKEN_TOOL: the token tool of tests/windows, which tells when it runs;
+#   NARROW_ONLY: the test-only DLL of narrow_only.def, with 1.2.0's exports.
 #   tests: tekvo_dll.test.js, with the package installed beside koffi in an
 #   application's node_modules. Node cannot write to a pipe under Wine, so the
 #   TAP report goes to a file, which is printed, the failures once more at its
@@ -33,7 +35,7 @@ run_node() {
 
 case $mode in
   tests)
-    version=$1 heap_blocks=$2 operations=$3
+    version=$1 heap_blocks=$2 operations=$3 token_tool=$4 narrow_only=$5
     app=$work/app
     mkdir -p "$app/node_modules"
     cp -R "$runtime/node_modules/." "$app/node_modules/"
@@ -42,11 +44,17 @@ case $mode in
     report=$work/report.txt
     status=0
     TEKVO_DLL=$(windows_path "$dll") TEKVO_VERSION=$version TEKVO_HEAP_BLOCKS=$(windows_path "$heap_blocks") \
-      TEKVO_OPERATIONS=$(windows_path "$operations") \
+      TEKVO_OPERATIONS=$(windows_path "$operations") TEKVO_TOKEN_TOOL=$(windows_path "$token_tool") \
+      TEKVO_NARROW_ONLY=$(windows_path "$narrow_only") \
       run_node --test-timeout=300000 --test-reporter=tap --test-reporter-destination="$(windows_path "$report")" \
       "$(windows_path "$app/tekvo_dll.test.js")" || status=$?
     if [ -f "$report" ]; then
       cat "$report"
+      # A suite whose own code throws is reported "not ok" while Node may
+      # still end with status 0.
+      if grep -q '^ *not ok' "$report"; then
+        [ "$status" -ne 0 ] || status=1
+      fi
       if [ "$status" -ne 0 ]; then
         echo "run_node: these failed (their details above):"
         grep 'not ok' "$report" || true

@@ -30,14 +30,18 @@ const LOCALE_ZH_CN = 0x804; // ANSI code page 936
 const LOCALE_EN_US = 0x409; // ANSI code page 1252
 
 const kernel32 = koffi.load('kernel32.dll');
-const SetThreadLocale = kernel32.func('bool __stdcall SetThreadLocale(uint32_t Locale)');
+const SetThreadLocale = kernel32.func('int __stdcall SetThreadLocale(uint32_t Locale)');
 const GetThreadLocale = kernel32.func('uint32_t __stdcall GetThreadLocale()');
 const GetUserDefaultLCID = kernel32.func('uint32_t __stdcall GetUserDefaultLCID()');
 const GetProcessHeap = kernel32.func('void *__stdcall GetProcessHeap()');
-const HeapFree = kernel32.func('bool __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
+const HeapFree = kernel32.func('int __stdcall HeapFree(void *hHeap, uint32_t dwFlags, void *lpMem)');
+const CreateEventW = kernel32.func('void *__stdcall CreateEventW(void *lpEventAttributes, int bManualReset, int bInitialState, const char16_t *lpName)');
+const WaitForSingleObject = kernel32.func('uint32_t __stdcall WaitForSingleObject(void *hHandle, uint32_t dwMilliseconds)');
+const CloseHandle = kernel32.func('int __stdcall CloseHandle(void *hObject)');
 
 const dll = tekvo.load(process.env.TEKVO_DLL);
 const home = process.cwd();
+
 const answersFile = path.join(home, 'tekvo_exp_cmd.answers');
 const resultFile = path.join(home, 'data', 'temp.log');
 
@@ -50,6 +54,8 @@ const FORMS = [
   ['promises', async (name, values) => Buffer.from(await dll.promises[name](...values), 'utf8')],
   ['promises bytes', (name, values) => dll.promises[`${name}_bytes`](...values)],
   ['promises.raw', (name, values) => dll.promises.raw[name](...values)],
+  ['promises.withCause', async (name, values) => Buffer.from((await dll.promises.withCause[name](...values)).answer, 'utf8')],
+  ['promises.withCause bytes', async (name, values) => (await dll.promises.withCause[`${name}_bytes`](...values)).answer],
 ];
 
 function echo(name, values) {
@@ -69,6 +75,60 @@ function writeAnswers(...lines) {
   fs.writeFileSync(answersFile, lines.join('\n') + '\n');
 }
 
+// Returns the DLL's image with the machine of the other bitness in its header.
+function otherBitnessImage() {
+  const image = fs.readFileSync(process.env.TEKVO_DLL);
+  const machine = image.readUInt32LE(0x3c) + 4;
+  image.writeUInt16LE(image.readUInt16LE(machine) === 0x014c ? 0x8664 : 0x014c, machine);
+  return image;
+}
+
+// Returns a new directory beside the working directory, with `tool` in it as
+// tekvo_exp_cmd.exe (none where `tool` is null) and the answers file
+// `answers`, where there is one; run_node.sh removes it with the rest of the
+// work.
+function toolDirectory(name, tool = path.join(home, 'tekvo_exp_cmd.exe'), answers = null) {
+  const directory = path.join(home, '..', name);
+  fs.rmSync(directory, { recursive: true, force: true });
+  fs.mkdirSync(directory);
+  if (tool !== null) fs.copyFileSync(tool, path.join(directory, 'tekvo_exp_cmd.exe'));
+  if (answers !== null) fs.writeFileSync(path.join(directory, 'tekvo_exp_cmd.answers'), answers + '\n');
+  return directory;
+}
+
+// Waits for the event `handle` up to `milliseconds`; returns whether it was
+// set.
+async function eventSet(handle, milliseconds) {
+  for (const end = Date.now() + milliseconds; Date.now() < end; await sleep(20)) {
+    if (WaitForSingleObject(handle, 0) === 0) return true;
+  }
+  return false;
+}
+
+// The token tool answers its first argument after the number of milliseconds
+// of its second, and sets the event named by its third once it runs. This
+// makes such a call through `call` in `directory`, which stays current, and
+// returns its promise with the event, which is closed after the test.
+const events = [];
+function tokenCall(directory, token, delay, call = dll.promises.get_nsrzsxx_ukey) {
+  const name = `tekvo-node-test-${process.pid}-${events.length}`;
+  const running = CreateEventW(null, 1, 0, name);
+  events.push(running);
+  process.chdir(directory);
+  return { answer: call(token, String(delay), name), running };
+}
+
+// Puts a result file in `directory`, which any call of the DLL there would
+// read and delete.
+function leaveResultFile(directory) {
+  fs.mkdirSync(path.join(directory, 'data'), { recursive: true });
+  fs.writeFileSync(path.join(directory, 'data', 'temp.log'), 'left behind\r\n');
+}
+
+function resultFileLeft(directory) {
+  return fs.readFileSync(path.join(directory, 'data', 'temp.log'), 'latin1') === 'left behind\r\n';
+}
+
 async function withThreadLocale(locale, body) {
   const previous = GetThreadLocale();
   assert.ok(SetThreadLocale(locale));
@@ -80,6 +140,7 @@ async function withThreadLocale(locale, body) {
 }
 
 afterEach(() => {
+  events.splice(0).forEach((event) => CloseHandle(event));
   fs.rmSync(answersFile, { force: true });
   fs.rmSync(resultFile, { force: true });
   process.chdir(home);
@@ -101,37 +162,44 @@ describe('the package', () => {
 
   test('lists every operation with its argument count', () => {
     assert.deepEqual(tekvo.OPERATIONS, OPERATIONS);
-    for (const object of [dll, dll.raw, dll.promises, dll.promises.raw]) {
-      const withBytes = object === dll || object === dll.promises;
+    for (const object of [dll, dll.raw, dll.promises, dll.promises.raw, dll.promises.withCause]) {
+      const withBytes = object === dll || object === dll.promises || object === dll.promises.withCause;
       for (const [name] of OPERATIONS) {
         assert.equal(typeof object[name], 'function', name);
         assert.equal(object[name].name, name);
         if (withBytes) assert.equal(object[`${name}_bytes`].name, `${name}_bytes`);
       }
       const bytesForms = withBytes ? OPERATIONS.map(([name]) => `${name}_bytes`) : [];
-      const others = (object === dll ? ['setWaitLimit'] : []).concat(bytesForms).sort();
+      const others = (object === dll ? ['lastCause', 'setWaitLimit'] : []).concat(bytesForms).sort();
       assert.deepEqual(Object.keys(object).filter((key) => typeof object[key] === 'function' && !OPERATIONS.some(([name]) => name === key)).sort(), others);
     }
     assert.equal(dll.setWaitLimit.name, 'setWaitLimit');
+    assert.equal(dll.lastCause.name, 'lastCause');
   });
 
-  test('load() without a path loads tekvo_DLL.dll by its name', () => {
-    fs.copyFileSync(process.env.TEKVO_DLL, path.join(home, 'tekvo_DLL.dll'));
+  test('load() without a path loads the DLL of process.arch beside the package, or names the file it looked for', () => {
+    const packageDirectory = path.dirname(require.resolve('tekvo-dll'));
+    const own = path.join(packageDirectory, `win32-${process.arch}`, 'tekvo_DLL.dll');
+    const other = path.join(packageDirectory, process.arch === 'ia32' ? 'win32-x64' : 'win32-ia32', 'tekvo_DLL.dll');
+    fs.mkdirSync(path.dirname(own), { recursive: true });
+    fs.mkdirSync(path.dirname(other), { recursive: true });
+    fs.writeFileSync(other, otherBitnessImage());
     try {
+      assert.throws(() => tekvo.load(), (error) => error.message.includes(`(process.arch ${process.arch}): ${own} does not exist`));
+      fs.copyFileSync(process.env.TEKVO_DLL, own);
       const found = tekvo.load();
+      assert.equal(found.path, own);
       assert.deepEqual(JSON.parse(found.get_nsrjbxx_ukey('x')), echo('get_nsrjbxx_ukey', ['x']));
     } finally {
-      fs.rmSync(path.join(home, 'tekvo_DLL.dll'), { force: true });
+      // The DLL that was loaded stays: Windows does not delete a loaded
+      // module's file.
+      fs.rmSync(path.dirname(other), { recursive: true, force: true });
     }
   });
 
   test('a DLL of the other bitness is refused with a message that says so', () => {
     const other = path.join(home, 'other_bitness.dll');
-    const image = fs.readFileSync(process.env.TEKVO_DLL);
-    const machine = image.readUInt32LE(0x3c) + 4;
-    const own = image.readUInt16LE(machine);
-    image.writeUInt16LE(own === 0x014c ? 0x8664 : 0x014c, machine);
-    fs.writeFileSync(other, image);
+    fs.writeFileSync(other, otherBitnessImage());
     try {
       const expected = process.arch === 'ia32' ? /'AMD x64' DLL in 'Intel 386\+' process/ : /'Intel 386\+' DLL in 'AMD x64' process/;
       assert.throws(() => tekvo.load(other), expected);
@@ -228,10 +296,14 @@ describe('what is refused before the DLL is called', () => {
   refusals.push(['an ArrayBuffer', 'get_nsrjbxx_ukey', [new ArrayBuffer(2)], TypeError, /\(got ArrayBuffer\)/]);
   refusals.push(['a string with a NUL', 'get_nsrjbxx', ['a\0b', 'x'], TypeError, /argument 1 holds a NUL character/]);
   refusals.push(['a string ending in a NUL', 'get_nsrjbxx', ['x', 'ab\0'], TypeError, /argument 2 holds a NUL character/]);
-  refusals.push(['a Buffer with a NUL', 'get_nsrjbxx', [Buffer.from('a\0b'), 'x'], TypeError, /argument 1 holds a NUL byte/]);
+  refusals.push(['a Buffer with a NUL', 'get_nsrjbxx', [Buffer.from('AB\0CD'), 'x'], TypeError, /argument 1 holds a NUL byte/]);
   refusals.push(['a Buffer ending in a NUL', 'get_nsrjbxx', ['x', Buffer.from('ab\0')], TypeError, /argument 2 holds a NUL byte/]);
   refusals.push(['a Uint8Array of one NUL', 'get_nsrjbxx_ukey', [new Uint8Array(1)], TypeError, /argument 1 holds a NUL byte/]);
-  refusals.push(['a lone surrogate', 'get_nsrjbxx', ['x', '\ud800'], RangeError, /argument 2 has characters that code page 936 lacks/]);
+  refusals.push(['a lone surrogate', 'get_nsrjbxx', ['x', '\ud800'], RangeError, /argument 2 holds a lone surrogate/]);
+  refusals.push(['a lone low surrogate beside bytes', 'get_nsrjbxx', [Buffer.from('x'), 'a\udc00'], RangeError, /argument 2 holds a lone surrogate/]);
+  // A Buffer takes the call to the narrow export, which gets the string in
+  // the calling thread's code page: 936 here, which has no ñ.
+  refusals.push(['beside bytes, a character the code page lacks', 'get_nsrjbxx', [Buffer.from('x'), '€ñ'], RangeError, /argument 2 has characters that code page 936 lacks/]);
 
   for (const [what, name, values, type, message] of refusals) {
     test(what, async () => {
@@ -244,6 +316,7 @@ describe('what is refused before the DLL is called', () => {
         assert.throws(() => dll.raw[name](...values), expected);
         await assert.rejects(dll.promises[name](...values), expected);
         await assert.rejects(dll.promises.raw[name](...values), expected);
+        await assert.rejects(dll.promises.withCause[name](...values), expected);
       });
       assert.equal(fs.readFileSync(resultFile, 'latin1'), 'left behind\r\n');
     });
@@ -271,16 +344,18 @@ describe('code pages', () => {
     });
   });
 
-  test('the plain calls convert in the JavaScript thread\'s code page, the promises in the worker\'s', async () => {
-    // The JavaScript thread reads 1252; the worker threads keep the user's 936.
+  test('beside bytes, a string is converted in the calling thread\'s code page: the JavaScript thread\'s, or the call thread\'s for a promise', async () => {
+    // The JavaScript thread reads 1252; the call threads keep the user's 936.
+    // A Buffer takes a call to the narrow export, with its strings converted.
     await withThreadLocale(LOCALE_EN_US, async () => {
+      const first = Buffer.from('b');
       const western = 'Größe Ñ'; // none of ö, ß, Ñ is in GBK
-      assert.deepEqual(parse(dll.raw.get_nsrjbxx_ukey(western)), echo('get_nsrjbxx_ukey', [western]));
-      await assert.rejects(dll.promises.get_nsrjbxx_ukey(western), /argument 1 has characters that code page 936 lacks/);
+      assert.deepEqual(parse(dll.raw.get_nsrjbxx(first, western)), echo('get_nsrjbxx', ['b', western]));
+      await assert.rejects(dll.promises.get_nsrjbxx(first, western), /argument 2 has characters that code page 936 lacks/);
 
       const chinese = '纳税人';
-      assert.throws(() => dll.get_nsrjbxx_ukey(chinese), /argument 1 has characters that code page 1252 lacks/);
-      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx_ukey(chinese)), echo('get_nsrjbxx_ukey', [chinese]));
+      assert.throws(() => dll.get_nsrjbxx(first, chinese), /argument 2 has characters that code page 1252 lacks/);
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx(first, chinese)), echo('get_nsrjbxx', ['b', chinese]));
 
       // Bytes are bytes: each thread reads them in its own code page.
       const bytes = Buffer.from('c4e3bac3', 'hex');
@@ -295,6 +370,21 @@ describe('code pages', () => {
       for (const [form, call] of FORMS.filter(([form]) => /bytes|raw/.test(form))) {
         assert.deepEqual(await call('get_fpjcxx', SAMPLE_ARGUMENTS), bytes, form);
       }
+    });
+  });
+
+  test('strings go to the Unicode entry points, whatever the calling thread\'s code page', async () => {
+    // Neither 1252, the JavaScript thread's, nor 936, the call threads', has
+    // every one of these characters.
+    await withThreadLocale(LOCALE_EN_US, async () => {
+      for (const [name, count] of OPERATIONS) {
+        const values = ['中文', '€ñ', '中文 €ñ', 'ñ'].slice(0, count);
+        for (const [form, call] of FORMS.filter(([form]) => /bytes|raw/.test(form))) {
+          assert.deepEqual(parse(await call(name, values)), echo(name, values), `${form} ${name}`);
+        }
+      }
+      // null and undefined are empty arguments there too.
+      assert.deepEqual(parse(await dll.promises.raw.get_nsrzsxx(null, '中文', undefined, '')), echo('get_nsrzsxx', ['', '中文', '', '']));
     });
   });
 });
@@ -328,6 +418,121 @@ test('several promises at once: served one after the other, each with its own an
   } finally {
     clearInterval(timer);
   }
+});
+
+describe('the queue of the promises', () => {
+  test('a burst of 1000 promises in one directory: every one answers, with its own answer', async () => {
+    const count = 1000;
+    const answers = await Promise.all(Array.from({ length: count }, (_, index) => dll.promises.get_nsrjbxx_ukey(`call ${index}`)));
+    answers.forEach((answer, index) => assert.deepEqual(JSON.parse(answer), echo('get_nsrjbxx_ukey', [`call ${index}`])));
+  });
+
+  test(`calls in other directories run at the same time, ${tekvo.CALL_THREADS} at most, and hold none of libuv's threads`, async () => {
+    const delay = 8000;
+    const calls = [];
+    for (let index = 0; index < tekvo.CALL_THREADS; index += 1) {
+      const call = tokenCall(toolDirectory(`队列 ${index}`, process.env.TEKVO_TOKEN_TOOL), `token-${index}`, delay);
+      assert.ok(await eventSet(call.running, delay / 2), `call ${index} did not start while ${index} ran`);
+      calls.push(call);
+    }
+    // Reading files takes libuv's threads, and goes on while every call
+    // thread waits for its tool.
+    const start = Date.now();
+    await Promise.all(Array.from({ length: 8 }, () => fs.promises.readFile(process.env.TEKVO_DLL)));
+    const reading = Date.now() - start;
+    assert.ok(reading < delay / 4, `reading 8 files took ${reading} ms while the calls ran`);
+    // A call in one more directory waits for a call thread.
+    const last = tokenCall(toolDirectory('队列 最后', process.env.TEKVO_TOKEN_TOOL), 'token-last', 0);
+    assert.equal(await eventSet(last.running, 1500), false, `a call started while ${tekvo.CALL_THREADS} ran`);
+    assert.ok(await eventSet(last.running, 4 * delay), 'the last call did not start once a call thread was free');
+    process.chdir(home);
+    const answers = await Promise.all([...calls, last].map((call) => call.answer));
+    assert.deepEqual(answers, [...calls.map((_, index) => `token-${index}`), 'token-last']);
+  });
+});
+
+describe('the directory of a promise', () => {
+  test('a promise followed at once by process.chdir() is refused, and the DLL is not called', async () => {
+    const made = toolDirectory('目录 甲');
+    const changed = toolDirectory('目录 乙');
+    leaveResultFile(made);
+    leaveResultFile(changed);
+    process.chdir(made);
+    const call = dll.promises.get_nsrjbxx('a', 'b');
+    process.chdir(changed);
+    await assert.rejects(call, (error) => error.code === 'TEKVO_DIRECTORY_CHANGED'
+      && error.message.includes(`from ${made} to ${changed}`));
+    assert.ok(resultFileLeft(made) && resultFileLeft(changed), 'the DLL was called');
+    // A promise made in the directory that is current now is served there.
+    fs.rmSync(path.join(changed, 'data', 'temp.log'));
+    assert.deepEqual(parse(await dll.promises.raw.get_nsrjbxx('a', 'b')), echo('get_nsrjbxx', ['a', 'b']));
+  });
+
+  test('a promise that waits behind a call is refused where the directory has changed by its turn', async () => {
+    const directory = toolDirectory('目录 丙', process.env.TEKVO_TOKEN_TOOL);
+    const first = tokenCall(directory, 'first', 2000);
+    assert.ok(await eventSet(first.running, 30000), 'the first call did not start');
+    const second = dll.promises.get_nsrzsxx_ukey('second', '0', '');
+    process.chdir(home);
+    assert.equal(await first.answer, 'first');
+    await assert.rejects(second, { code: 'TEKVO_DIRECTORY_CHANGED' });
+  });
+});
+
+describe('the cause of a call', () => {
+  test('each promise has the cause of its own call, and lastCause() that of the JavaScript thread\'s last call', async () => {
+    const answering = toolDirectory('原因 甲', process.env.TEKVO_TOKEN_TOOL);
+    const toolless = toolDirectory('原因 乙', null);
+    const long = tokenCall(answering, 'long', 3000, dll.promises.withCause.get_nsrzsxx_ukey);
+    assert.ok(await eventSet(long.running, 30000), 'the long call did not start');
+    // These run on another call thread while the long call runs.
+    process.chdir(toolless);
+    const missing = await Promise.all(Array.from({ length: 5 }, () => dll.promises.withCause.get_nsrjbxx('a', 'b')));
+    assert.equal(dll.get_nsrjbxx_ukey('x'), '{"code": "-2"}');
+    const plain = dll.lastCause();
+    process.chdir(home);
+
+    const brief = ({ status, cause, directory }) => ({ status, cause, directory });
+    for (const { answer, cause } of missing) {
+      assert.equal(answer, '{"code": "-2"}');
+      assert.deepEqual(brief(cause), { status: '-2', cause: 'tool_missing', directory: toolless });
+    }
+    assert.deepEqual(brief(plain), { status: '-2', cause: 'tool_missing', directory: toolless });
+    const { answer, cause } = await long.answer;
+    assert.equal(answer, 'long');
+    assert.deepEqual(brief(cause), { status: 'answer', cause: 'answer', directory: answering });
+    assert.ok(cause.elapsed_ms >= 2500, `the long call took ${cause.elapsed_ms} ms`);
+
+    const bytes = await dll.promises.withCause.get_nsrjbxx_bytes('a', 'b');
+    assert.deepEqual(parse(bytes.answer), echo('get_nsrjbxx', ['a', 'b']));
+    assert.deepEqual(brief(bytes.cause), { status: 'answer', cause: 'answer', directory: home });
+    assert.equal(dll.lastCause().directory, toolless, 'a promise changed the JavaScript thread\'s cause');
+  });
+});
+
+describe('a DLL without the Unicode entry points and tekvo_last_cause, as 1.2.0', () => {
+  // Its narrow exports call the DLL that this process has loaded.
+  let narrowOnly;
+  before(() => {
+    narrowOnly = tekvo.load(process.env.TEKVO_NARROW_ONLY);
+  });
+
+  test('strings go to the narrow exports, converted in the calling thread\'s code page, a character it lacks refused', async () => {
+    // The JavaScript thread reads 1252, the call threads 936.
+    await withThreadLocale(LOCALE_EN_US, async () => {
+      assert.deepEqual(parse(narrowOnly.get_nsrjbxx_bytes('Größe Ñ', '€')), echo('get_nsrjbxx', ['Größe Ñ', '€']));
+      assert.throws(() => narrowOnly.get_nsrjbxx('中文', 'x'), /argument 1 has characters that code page 1252 lacks/);
+      assert.deepEqual(parse(await narrowOnly.promises.get_nsrjbxx_bytes('中文', 'x')), echo('get_nsrjbxx', ['中文', 'x']));
+      await assert.rejects(narrowOnly.promises.get_nsrjbxx('x', '€ñ'), /argument 2 has characters that code page 936 lacks/);
+    });
+  });
+
+  test('asking for a cause throws, and the call is not made', async () => {
+    leaveResultFile(home);
+    assert.throws(() => narrowOnly.lastCause(), /has no tekvo_last_cause/);
+    await assert.rejects(narrowOnly.promises.withCause.get_nsrjbxx('a', 'b'), /has no tekvo_last_cause/);
+    assert.ok(resultFileLeft(home), 'the DLL was called');
+  });
 });
 
 test('the arguments of a promise live until the DLL has read them', async () => {
@@ -431,7 +636,9 @@ dll.promises.get_nsrjbxx('a', 'b').then(() => {
 `);
     assert.deepEqual(child.report, ['answered', 'exit listener 5'], child.output);
     assert.equal(child.status, 5);
-    assert.equal(child.coverage.length, 1, 'Node writes its coverage file at its own exit');
+    // Node names each thread's coverage file after the thread's id, 0 for the
+    // main thread.
+    assert.equal(child.coverage.filter((file) => /-0\.json$/.test(file)).length, 1, 'Node writes its coverage file at its own exit');
   });
 });
 
@@ -478,7 +685,7 @@ describe('the release of every block', () => {
     const toString = Buffer.prototype.toString;
     let thrown = 0;
     Buffer.prototype.toString = function (encoding, ...rest) {
-      if (encoding === 'utf16le' && this.length === 2 * (size + 1)) {
+      if (encoding === 'utf16le' && this.length === 2 * size) {
         thrown += 1;
         throw new Error('decoding failed on purpose');
       }
