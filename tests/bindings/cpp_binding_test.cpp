@@ -70,14 +70,14 @@ const WrapperRow<wchar_t> kWideWrappers[] = {
 class CppBinding : public testing::Test {
  protected:
   CppBinding() { directory_.install_stand_in(); }
-  WorkingDirectory directory_;
+  WindowsWorkingDirectory directory_;
 };
 
 // Expects each wrapper of `rows` to give the stand-in's echo of its query's
 // name and `arguments`, whose second is null: the tool gets an empty argument
 // in its place.
 template <typename Unit, std::size_t count>
-void expect_every_operation_answers(const WorkingDirectory& directory, const WrapperRow<Unit> (&rows)[count],
+void expect_every_operation_answers(const WindowsWorkingDirectory& directory, const WrapperRow<Unit> (&rows)[count],
                                     const Unit* const* arguments) {
   const char* const echoed[] = {"\"91110000600037341L\"", "\"\"", "\"2026\"", "\"12\""};
   for (const WrapperRow<Unit>& row : rows) {

@@ -22,7 +22,7 @@
 #include "platform/platform.h"
 #include "result_file_cases.h"
 #include "tekvo_DLL.h"
-#include "test_directory.h"
+#include "native_test_support.h"
 
 extern "C" void* __real_malloc(std::size_t size);
 extern "C" void* __real_realloc(void* block, std::size_t size);
@@ -176,8 +176,8 @@ std::set<std::string> fail_every_allocation(const std::function<void()>& prepare
 }
 
 TEST(AllocationFailure, EveryAllocationOfAnExportCallFailsCleanly) {
-  TestDirectory directory;
-  fs::copy_file(TEKVO_STAND_IN_TOOL, directory.path() / "tekvo_exp_cmd");
+  WorkingDirectory directory;
+  directory.install_stand_in();
   const std::string answer = R"({"operation": "get_nsrzsxx", "arguments": ["a b", "", "q\"uote\\", "中"]})";
   const std::set<std::string> seen = fail_every_allocation(
       [] {}, [] { return get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD"); },
@@ -216,7 +216,7 @@ class AllocationFailureOfCollect : public testing::TestWithParam<ResultFileRun> 
 
 TEST_P(AllocationFailureOfCollect, EveryAllocationFailsCleanly) {
   const ResultFileRun& c = GetParam();
-  TestDirectory directory;
+  WorkingDirectory directory;
   // The directory is found before any allocation may fail: the reading is what is under test.
   platform::CallDirectory* const found = platform::open_call_directory(kCallFiles);
   ASSERT_NE(found, nullptr);

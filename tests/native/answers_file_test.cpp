@@ -9,7 +9,7 @@
 
 #include "answers_file.h"
 #include "read_file.h"
-#include "test_directory.h"
+#include "native_test_support.h"
 
 namespace tekvo::stand_in {
 namespace {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnswersFileFault, testing::ValuesIn(kFaultCases)
 // failure and leave no result file, so that the library answers "cannot open"
 // rather than with stale bytes.
 TEST(StandInTool, AFaultyAnswersFileWritesNothingAndFails) {
-  test::TestDirectory directory;
+  test::WorkingDirectory directory;
   std::ofstream(directory.path() / kAnswersFileName, std::ios::binary) << "get_nsrjbxx answer ok\n* delay x\n";
   const std::string command = "\"" TEKVO_STAND_IN_TOOL "\" get_nsrjbxx a b 2>stderr.txt";
   const int status = std::system(command.c_str());

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "result_file_cases.h"
-#include "test_directory.h"
+#include "native_test_support.h"
 
 namespace tekvo::test {
 namespace {
@@ -20,7 +20,7 @@ class ResultFileTable : public testing::TestWithParam<ResultFileCase> {};
 
 TEST_P(ResultFileTable, ReturnsTheBlockWritesTheNoticeAndDeletesTheFile) {
   const ResultFileCase& c = GetParam();
-  TestDirectory directory;
+  WorkingDirectory directory;
   if (c.file) directory.write_result_file(*c.file);
 
   StandardOutputCapture output;
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultFileTable, testing::ValuesIn(result_file_c
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CollectResult, DirectoryNamedLikeTheResultFileCannotBeOpened) {
-  TestDirectory directory;
+  WorkingDirectory directory;
   std::filesystem::create_directories(directory.path() / "data" / "temp.log");
   StandardOutputCapture output;
   char* block = collect_result_here();
@@ -59,7 +59,7 @@ TEST(CollectResult, AResultFileThatIsNotARegularFileDoesNotOpenAndDoesNotBlock) 
       {"link_to_a_device", [](const std::filesystem::path& path) { std::filesystem::create_symlink("/dev/zero", path); }},
   };
   for (const auto& c : cases) {
-    TestDirectory directory;
+    WorkingDirectory directory;
     std::filesystem::create_directories(directory.path() / "data");
     c.make(directory.path() / "data" / "temp.log");
     // A call that blocked would end the test program here.
@@ -74,7 +74,7 @@ TEST(CollectResult, AResultFileThatIsNotARegularFileDoesNotOpenAndDoesNotBlock) 
 }
 
 TEST(CollectResult, TwoCallsReturnTwoBlocksAndTheFirstStaysUnchanged) {
-  TestDirectory directory;
+  WorkingDirectory directory;
   directory.write_result_file("first\n");
   char* first = collect_result_here();
   directory.write_result_file("second\n");
@@ -98,7 +98,7 @@ TEST(NoticeOutput, OnceFailedItStaysFailedAndTheAnswersHold) {
           std::free(block);
           return text;
         };
-        TestDirectory directory;
+        WorkingDirectory directory;
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) std::exit(2);
         close(pipe_ends[0]);

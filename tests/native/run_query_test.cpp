@@ -21,20 +21,16 @@
 #include "result_file_cases.h"
 #include "run_query.h"
 #include "tekvo_DLL.h"
-#include "test_directory.h"
+#include "native_test_support.h"
 
 namespace tekvo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-void install_stand_in(const TestDirectory& directory) {
-  fs::copy_file(TEKVO_STAND_IN_TOOL, directory.path() / "tekvo_exp_cmd");
-}
-
 TEST(RunQuery, TheToolReceivesEachArgumentWholeAndItsAnswerComesBack) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   StandardOutputCapture output;
   char* answer = get_nsrzsxx("a b", nullptr, "q\"uote\\", "\xE4\xB8\xAD");
   EXPECT_STREQ(answer,
@@ -48,8 +44,8 @@ TEST(RunQuery, TheToolReceivesEachArgumentWholeAndItsAnswerComesBack) {
 // layer UTF-16 arguments all the same, which reach the tool in UTF-8, null
 // and low pointers as empty arguments in their places.
 TEST(RunQuery, Utf16ArgumentsReachTheToolWhole) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   StandardOutputCapture output;
   const char16_t* const arguments[] = {u"\u4E2D\u6587 \u20AC\u00F1\U0001F600", nullptr, u"q\"uote\\",
                                        reinterpret_cast<const char16_t*>(std::uintptr_t{0xFFFF})};
@@ -61,7 +57,7 @@ TEST(RunQuery, Utf16ArgumentsReachTheToolWhole) {
 }
 
 TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
-  TestDirectory directory;
+  WorkingDirectory directory;
   StandardOutputCapture output;
   char* answer = get_fpjcxx_ukey("a", "b", "c");
   EXPECT_STREQ(answer, kCannotOpen.c_str());
@@ -73,8 +69,8 @@ TEST(RunQuery, WithoutAToolTheAnswerIsCannotOpen) {
 // an argument longer than any Windows command line arrives whole, and the
 // command line's limit is the Windows layer's alone.
 TEST(RunQuery, TheArgumentsReachTheToolAsTheyAreWithoutACommandLineLimit) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   const std::string longer_than_a_command_line(40000, 'a');
   StandardOutputCapture output;
   char* answer = get_nsrjbxx_ukey(longer_than_a_command_line.c_str());
@@ -86,11 +82,11 @@ TEST(RunQuery, TheArgumentsReachTheToolAsTheyAreWithoutACommandLineLimit) {
 }
 
 TEST(RunQuery, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
-  TestDirectory second;
-  install_stand_in(second);
+  WorkingDirectory second;
+  second.install_stand_in();
   second.write_result_file("left in second\n");
-  TestDirectory first;
-  install_stand_in(first);
+  WorkingDirectory first;
+  first.install_stand_in();
   std::ofstream(first.path() / "tekvo_exp_cmd.answers") << "* delay 1000\n";
   std::thread mover([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -108,8 +104,8 @@ TEST(RunQuery, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
 // answers {"code": "-4"} with its notice; without one, or within it, the
 // tool's answer comes back as always.
 TEST(RunQuery, AWaitLimitEndsAToolThatRunsTooLong) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey delay 600000\nget_fpjcxx_ukey delay 300\n";
   StandardOutputCapture output;
   EXPECT_EQ(tekvo_set_wait_limit(400), 0u);
@@ -132,8 +128,8 @@ TEST(RunQuery, AWaitLimitEndsAToolThatRunsTooLong) {
 // a value put there by other means, as a host's start would, bounds the next
 // call and is what the next set returns.
 TEST(RunQuery, TheWaitLimitIsTheEnvironmentsVariable) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey delay 600000\n";
   EXPECT_EQ(tekvo_set_wait_limit(1234), 0u);
   EXPECT_STREQ(std::getenv("TEKVO_DLL_WAIT_LIMIT"), "1234");
@@ -154,8 +150,8 @@ TEST(RunQuery, TheWaitLimitIsTheEnvironmentsVariable) {
 // A call that does not get its directory's lock within its limit starts
 // nothing and leaves the result file to the call that holds the lock.
 TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx delay 1500\n";
   std::string first;
   std::thread holder([&] {
@@ -179,8 +175,8 @@ TEST(RunQuery, ACallThatDoesNotGetTheLockInTimeStartsNothing) {
 // the call that writes a notice, and only once that call has let go of its
 // directory: another call there is served meanwhile.
 TEST(RunQuery, ANoticeThatBlocksHoldsUpNoOtherCall) {
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "get_nsrjbxx_ukey no-file\n";
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
@@ -224,7 +220,7 @@ TEST(RunQuery, ANoticeThatBlocksHoldsUpNoOtherCall) {
 
 // Makes the directory's result file `answer` followed by a hole of NULs up to
 // `size` bytes, which takes no room on disk.
-void write_sparse_result_file(const TestDirectory& directory, const std::string& answer, std::uint64_t size) {
+void write_sparse_result_file(const WorkingDirectory& directory, const std::string& answer, std::uint64_t size) {
   directory.write_result_file(answer);
   fs::resize_file(directory.path() / "data" / "temp.log", size);
 }
@@ -233,7 +229,7 @@ void write_sparse_result_file(const TestDirectory& directory, const std::string&
 // to read than the time left is read no further, deleted, and answered -4.
 // It is 64 GB, since 4 GB can be read to their end within the limit.
 TEST(RunQuery, AWaitLimitEndsTheReadingOfAHugeResultFile) {
-  TestDirectory directory;
+  WorkingDirectory directory;
   write_sparse_result_file(directory, "A\n", std::uint64_t{64} << 30);
   StandardOutputCapture output;
   tekvo_set_wait_limit(1000);
@@ -251,7 +247,7 @@ TEST(RunQuery, AWaitLimitEndsTheReadingOfAHugeResultFile) {
 // A line of NULs is an answer whose text is empty; none of its bytes is
 // kept, so however long it is, the block holds just the NUL.
 TEST(RunQuery, ALongLineOfNulsTakesNoRoom) {
-  TestDirectory directory;
+  WorkingDirectory directory;
   write_sparse_result_file(directory, "A\n", std::uint64_t{256} << 20);
   StandardOutputCapture output;
   char* answer = get_nsrjbxx_ukey("x");
@@ -286,8 +282,8 @@ int calls_not_answered_as_their_own(const std::string& tag, int threads, int cal
 
 TEST(RunQuery, CallsThatOverlapInOneDirectoryAreServedOneAfterTheOther) {
   // The tool takes a few milliseconds before it writes, so that calls meet.
-  TestDirectory directory;
-  install_stand_in(directory);
+  WorkingDirectory directory;
+  directory.install_stand_in();
   std::ofstream(directory.path() / "tekvo_exp_cmd.answers") << "* delay 3\n";
   StandardOutputCapture output;
   EXPECT_EQ(calls_not_answered_as_their_own("thread", 4, 10), 0);
@@ -328,15 +324,15 @@ class RunQueryThroughLinks : public testing::TestWithParam<LinkedDirectories> {}
 // wait into {"code": "-4"}, which is not the call's own answer.
 TEST_P(RunQueryThroughLinks, EveryHostGetsItsOwnAnswersAndNoneWaitsForEver) {
   const LinkedDirectories& c = GetParam();
-  const TestDirectory first;
-  const TestDirectory second;
+  const WorkingDirectory first;
+  const WorkingDirectory second;
   const struct {
-    const TestDirectory& directory;
-    const TestDirectory& other;
+    const WorkingDirectory& directory;
+    const WorkingDirectory& other;
     DataIs data;
   } directories[] = {{first, second, c.first_data}, {second, first, c.second_data}};
   for (const auto& d : directories) {
-    install_stand_in(d.directory);
+    d.directory.install_stand_in();
     std::ofstream(d.directory.path() / "tekvo_exp_cmd.answers") << "* delay 3\n";
     const fs::path data = d.directory.path() / "data";
     switch (d.data) {

@@ -35,7 +35,7 @@ struct Delivered {
 };
 
 // Calls the export for `arguments` with the probe as the tool.
-Delivered deliver(const WorkingDirectory& directory, const std::vector<const char*>& arguments) {
+Delivered deliver(const WindowsWorkingDirectory& directory, const std::vector<const char*>& arguments) {
   directory.write_probe_script("write_hex " + hex_of("delivered\r\n"));
   Delivered delivered;
   delivered.answer = take_answer(call_export(export_taking(arguments.size()), arguments));
@@ -52,7 +52,7 @@ const WideQueryOperation& wide_export_taking(std::size_t count) {
 }
 
 // Calls the wide export for `arguments` with the probe as the tool.
-Delivered deliver_wide(const WorkingDirectory& directory, const std::vector<const wchar_t*>& arguments) {
+Delivered deliver_wide(const WindowsWorkingDirectory& directory, const std::vector<const wchar_t*>& arguments) {
   directory.write_probe_script("write_hex " + hex_of("delivered\r\n"));
   Delivered delivered;
   delivered.answer = take_answer(call_wide_export(wide_export_taking(arguments.size()).name, arguments));
@@ -92,7 +92,7 @@ class Arguments : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(Arguments, ArriveWhole) {
   const ArgumentCase& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const Delivered delivered = deliver(directory, c.arguments);
   EXPECT_EQ(delivered.answer, "delivered");
@@ -111,7 +111,7 @@ TEST_P(Arguments, ArriveWholeThroughTheWideExport) {
     const bool readable = reinterpret_cast<std::uintptr_t>(c.arguments[i]) >= 0x10000;
     arguments.push_back(readable ? texts[i].c_str() : reinterpret_cast<const wchar_t*>(c.arguments[i]));
   }
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const Delivered delivered = deliver_wide(directory, arguments);
   EXPECT_EQ(delivered.answer, "delivered");
@@ -154,7 +154,7 @@ class ThreadLocale {
 };
 
 TEST(ArgumentCodePage, TheCallingThreadsCodePageDecides) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const char* const gbk = "\xD6\xD0\xCE\xC4";  // two characters in code page 936
   {
@@ -180,7 +180,7 @@ TEST(ArgumentCodePage, TheCallingThreadsCodePageDecides) {
 TEST(WideArgumentCodePage, NoCodePageComesBetween) {
   const char* const system_code_page = std::getenv("TEKVO_SYSTEM_CODE_PAGE");
   ASSERT_EQ(GetACP(), system_code_page != nullptr ? std::strtoul(system_code_page, nullptr, 10) : 1252u);
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const std::vector<std::u16string> texts = {u"\u4E2D\u6587", u"\u20AC \u00F1", u"\U0001F600", u"\uD55C \u00E9\""};
   std::vector<std::wstring> wide;
@@ -199,7 +199,7 @@ TEST(WideArgumentCodePage, NoCodePageComesBetween) {
 }
 
 TEST(ArgumentBytes, EveryByteValueArrivesAsTheCodePageGivesIt) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   std::string all;
   for (int byte = 1; byte <= 0xFF; ++byte) all += static_cast<char>(byte);
@@ -211,7 +211,7 @@ TEST(ArgumentBytes, EveryByteValueArrivesAsTheCodePageGivesIt) {
 // Random argument lists, weighted towards the characters that quoting is
 // about, must arrive whole.
 TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   std::mt19937 random(20261222);
   const std::string special = " \t\n\v\"\\";
@@ -237,13 +237,13 @@ TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
 // Returns the longest single argument that fits the longest command line
 // Windows starts: the tool's full path in quotes, a blank, the parameters and
 // the terminating NUL, 32,767 characters.
-std::size_t longest_single_argument(const WorkingDirectory& directory, const std::string& operation) {
+std::size_t longest_single_argument(const WindowsWorkingDirectory& directory, const std::string& operation) {
   const std::size_t path_length = (directory.path() / L"tekvo_exp_cmd.exe").wstring().size();
   return 32767 - (2 + path_length + 1) - (operation.size() + 1) - 1;
 }
 
 TEST(ArgumentLength, JustUnderTheLimitArrivesWholeAndJustOverStartsNothing) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const std::string longest(longest_single_argument(directory, "get_nsrjbxx_ukey"), 'a');
   const Delivered whole = deliver(directory, {longest.c_str()});
@@ -266,7 +266,7 @@ TEST(ArgumentLength, JustUnderTheLimitArrivesWholeAndJustOverStartsNothing) {
 // characters would take in a code page, and an argument past it answers as
 // the narrow export does.
 TEST(ArgumentLength, ThroughTheWideExportTheSameLimitHolds) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const std::wstring longest(longest_single_argument(directory, "get_nsrjbxx_ukey"), L'\u4E2D');
   const Delivered whole = deliver_wide(directory, {longest.c_str()});

@@ -258,7 +258,7 @@ std::string program_bytes(const wchar_t* name) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-void write_tool(const WorkingDirectory& directory, const std::string& bytes) {
+void write_tool(const WindowsWorkingDirectory& directory, const std::string& bytes) {
   std::ofstream(directory.path() / L"tekvo_exp_cmd.exe", std::ios::binary) << bytes;
 }
 
@@ -275,7 +275,7 @@ std::shared_ptr<void> hold_without_sharing(const fs::path& path) {
 // must leave; `prepare` may hand back what must be held during the call.
 struct CauseCase {
   const char* name;
-  std::function<std::shared_ptr<void>(const WorkingDirectory&)> prepare;
+  std::function<std::shared_ptr<void>(const WindowsWorkingDirectory&)> prepare;
   std::vector<std::string> arguments;
   const char* status;
   const char* cause;
@@ -284,7 +284,7 @@ struct CauseCase {
   unsigned long wait_limit = 0;
 };
 
-std::shared_ptr<void> stand_in_with(const WorkingDirectory& directory, const std::string& answers) {
+std::shared_ptr<void> stand_in_with(const WindowsWorkingDirectory& directory, const std::string& answers) {
   directory.install_stand_in();
   directory.write_answers_file(answers);
   return nullptr;
@@ -292,34 +292,34 @@ std::shared_ptr<void> stand_in_with(const WorkingDirectory& directory, const std
 
 const std::vector<CauseCase>& cause_cases() {
   static const std::vector<CauseCase> cases = {
-      {"answer", [](const WorkingDirectory& d) { return stand_in_with(d, ""); }, {"x"}, "answer", "answer",
+      {"answer", [](const WindowsWorkingDirectory& d) { return stand_in_with(d, ""); }, {"x"}, "answer", "answer",
        std::nullopt, 0},
-      {"answer_with_exit_code", [](const WorkingDirectory& d) { return stand_in_with(d, "* exit 3\n"); }, {"x"},
+      {"answer_with_exit_code", [](const WindowsWorkingDirectory& d) { return stand_in_with(d, "* exit 3\n"); }, {"x"},
        "answer", "answer", std::nullopt, 3},
-      {"tool_missing", [](const WorkingDirectory&) { return nullptr; }, {"x"}, "-2", "tool_missing", 2,
+      {"tool_missing", [](const WindowsWorkingDirectory&) { return nullptr; }, {"x"}, "-2", "tool_missing", 2,
        std::nullopt},
       {"tool_not_a_program",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          write_tool(d, "this is no program\r\n");
          return nullptr;
        },
        {"x"}, "-2", "tool_not_runnable", 193, std::nullopt},
       {"tool_cut_short",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          write_tool(d, program_bytes(L"tekvo_tool_asInvoker.exe").substr(0, 1024));
          return nullptr;
        },
        {"x"}, "-2", "tool_not_runnable", 193, std::nullopt},
-      {"command_line_too_long", [](const WorkingDirectory& d) { return stand_in_with(d, ""); },
+      {"command_line_too_long", [](const WindowsWorkingDirectory& d) { return stand_in_with(d, ""); },
        {std::string(40000, 'a')}, "-2", "command_line_too_long", std::nullopt, std::nullopt},
       {"result_missing",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          fs::create_directories(d.path() / L"data");
          return stand_in_with(d, "* no-file\n* exit 4\n");
        },
        {"x"}, "-2", "result_missing", 2, 4},
       {"result_missing_and_no_data_folder",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          stand_in_with(d, "* no-file\n");
          std::error_code ignored;
          fs::remove_all(d.path() / L"data", ignored);
@@ -327,27 +327,28 @@ const std::vector<CauseCase>& cause_cases() {
        },
        {"x"}, "-2", "result_missing", 3, 0},
       {"result_a_directory",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          stand_in_with(d, "* no-file\n");
          fs::create_directories(d.path() / L"data" / L"temp.log");
          return nullptr;
        },
        {"x"}, "-2", "result_not_a_file", 222, 0},
       {"result_held_without_sharing",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          stand_in_with(d, "* no-file\n");
          d.write_result_file("held\r\n");
          return hold_without_sharing(d.path() / L"data" / L"temp.log");
        },
        {"x"}, "-2", "result_held", 32, 0},
-      {"result_empty", [](const WorkingDirectory& d) { return stand_in_with(d, "* answer \n"); }, {"x"}, "-3",
+      {"result_empty", [](const WindowsWorkingDirectory& d) { return stand_in_with(d, "* answer \n"); }, {"x"}, "-3",
        "result_empty", std::nullopt, 0},
-      {"result_without_an_answer_line", [](const WorkingDirectory& d) { return stand_in_with(d, "* answer \\r\\nlate\\r\\n\n"); },
-       {"x"}, "-3", "result_empty", std::nullopt, 0},
-      {"tool_wait_limit", [](const WorkingDirectory& d) { return stand_in_with(d, "* delay 20000\n"); }, {"x"}, "-4",
-       "tool_wait_limit", std::nullopt, std::nullopt, 500},
+      {"result_without_an_answer_line",
+       [](const WindowsWorkingDirectory& d) { return stand_in_with(d, "* answer \\r\\nlate\\r\\n\n"); }, {"x"}, "-3",
+       "result_empty", std::nullopt, 0},
+      {"tool_wait_limit", [](const WindowsWorkingDirectory& d) { return stand_in_with(d, "* delay 20000\n"); }, {"x"},
+       "-4", "tool_wait_limit", std::nullopt, std::nullopt, 500},
       {"read_wait_limit",
-       [](const WorkingDirectory& d) {
+       [](const WindowsWorkingDirectory& d) {
          // No tool: the start fails, and the file of 64 GB of NULs after its
          // first line is read until the limit.
          d.write_result_file("A\r\n");
@@ -363,7 +364,7 @@ class Causes : public testing::TestWithParam<CauseCase> {};
 
 TEST_P(Causes, TheRecordTheTraceAndTheDebugStringTellTheCause) {
   const CauseCase& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   const std::shared_ptr<void> held = c.prepare(directory);
   std::vector<const char*> arguments;
   for (const std::string& argument : c.arguments) arguments.push_back(argument.c_str());
@@ -379,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Wine, Causes, testing::ValuesIn(cause_cases()),
 // A requireAdministrator tool asks for elevation on Windows (740); Wine 8
 // starts it as it is, and this tool writes no result file.
 TEST(CausesOfTheTool, AToolThatAsksForElevation) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_tool(L"tekvo_tool_requireAdministrator.exe");
   const Observed observed = observe_call();
   const std::string cause = text_field(observed.cause_line, "cause");
@@ -394,7 +395,7 @@ TEST(CausesOfTheTool, AToolThatAsksForElevation) {
 // A program for another machine than the host's (here, a header that says
 // ARM) is refused as such.
 TEST(CausesOfTheTool, AToolForAnotherMachine) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   std::string bytes = program_bytes(L"tekvo_tool_asInvoker.exe");
   std::uint32_t header = 0;
   std::memcpy(&header, bytes.data() + 0x3C, sizeof header);
@@ -439,7 +440,7 @@ bool remove_from_unix_side(const fs::path& directory) {
 // A host's current directory that has been removed: neither the tool nor the
 // result file can be found in it, and the record says why.
 TEST(CausesOfTheDirectory, ARemovedCurrentDirectory) {
-  WorkingDirectory base;
+  WindowsWorkingDirectory base;
   const fs::path gone = base.path() / L"gone";
   fs::create_directories(gone);
   ASSERT_TRUE(SetCurrentDirectoryW(gone.c_str()));
@@ -459,7 +460,7 @@ TEST(CausesOfTheDirectory, ARemovedCurrentDirectory) {
 // A call whose turn does not come within the limit: another thread's call in
 // the same directory holds it with a tool that takes its time.
 TEST(CausesOfTheWait, ATurnThatDoesNotComeInTime) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   stand_in_with(directory, "* delay 3000\n");
   std::string first_answer;
   std::thread first([&] { first_answer = take_answer(call_export("get_nsrjbxx_ukey", {"first"})); });
@@ -508,7 +509,7 @@ TEST(StartErrors, EachErrorOfTheStartGivesItsCause) {
       {ERROR_NOT_ENOUGH_MEMORY, "tool_not_started"},
       {ERROR_NO_ASSOCIATION, "tool_not_started"},
   };
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   const ImportHook hook("SHELL32.dll", "ShellExecuteExW", reinterpret_cast<void*>(&refused_start));
   for (const auto& c : cases) {
@@ -521,7 +522,7 @@ TEST(StartErrors, EachErrorOfTheStartGivesItsCause) {
 // A start refused while a result file from before lies there: the call
 // answers from it, and the record says so.
 TEST(StartErrors, AnAnswerLeftFromBeforeIsAnAnswer) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("left\r\n");
   const Observed observed = observe_call();
   EXPECT_EQ(observed.answer, "left");
@@ -534,7 +535,7 @@ BOOL WINAPI failed_read(HANDLE, void*, DWORD, DWORD*, OVERLAPPED*) {
 }
 
 TEST(ReadingErrors, AReadThatFailsGivesItsError) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("never read\r\n");
   const ImportHook hook("KERNEL32.dll", "ReadFile", reinterpret_cast<void*>(&failed_read));
   expect_cause(observe_call(), "-3", "read_failed", ERROR_IO_DEVICE, std::nullopt);
@@ -551,7 +552,7 @@ LPVOID WINAPI scarce_resize(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size)
 }
 
 TEST(ReadingErrors, NoMemoryForTheAnswerLine) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file(std::string(2 << 20, 'a') + "\r\n");
   const ImportHook allocate("KERNEL32.dll", "HeapAlloc", reinterpret_cast<void*>(&scarce_allocate));
   const ImportHook resize("KERNEL32.dll", "HeapReAlloc", reinterpret_cast<void*>(&scarce_resize));
@@ -568,9 +569,9 @@ TEST(Record, AThreadWithoutACallHasTheRecordOfNone) {
 }
 
 TEST(Record, EachThreadSeesItsOwnLastCall) {
-  WorkingDirectory answering(u"_answering");
+  WindowsWorkingDirectory answering(u"_answering");
   answering.install_stand_in();
-  WorkingDirectory empty(u"_empty");
+  WindowsWorkingDirectory empty(u"_empty");
   SetCurrentDirectoryW(answering.path().c_str());
   take_answer(call_export("get_nsrjbxx_ukey", {"x"}));
   std::string other;
@@ -587,7 +588,7 @@ TEST(Record, EachThreadSeesItsOwnLastCall) {
 }
 
 TEST(Record, TheStdcallTwinGivesTheSameLine) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   take_answer(call_export("get_nsrjbxx_ukey", {"x"}));
   take_notices();
   const auto twin = reinterpret_cast<CauseExport>(export_address("tekvo_last_cause_stdcall"));
@@ -595,7 +596,7 @@ TEST(Record, TheStdcallTwinGivesTheSameLine) {
 }
 
 TEST(Record, ANonAsciiDirectoryIsWrittenInEscapes) {
-  WorkingDirectory directory(u"_\u5DE5\u4F5C \u76EE\u5F55");
+  WindowsWorkingDirectory directory(u"_\u5DE5\u4F5C \u76EE\u5F55");
   const Observed observed = observe_call();
   EXPECT_NE(observed.cause_line.find("_\\u5de5\\u4f5c \\u76ee\\u5f55\", "), std::string::npos) << observed.cause_line;
   for (const char c : observed.cause_line) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
@@ -605,7 +606,7 @@ TEST(Record, ANonAsciiDirectoryIsWrittenInEscapes) {
 // --- The trace ---------------------------------------------------------------------
 
 TEST(TraceFile, HoldsTheLengthsOfTheArgumentsAndTheAnswerNeverTheirBytes) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   directory.write_answers_file("* answer {\"secret\": \"reply\"}\\r\\n\n");
   const Observed observed =
@@ -625,7 +626,7 @@ TEST(TraceFile, HoldsTheLengthsOfTheArgumentsAndTheAnswerNeverTheirBytes) {
 // A trace that cannot be written (its folder missing, a directory in its
 // place, held by a reader that shares nothing) changes no answer.
 TEST(TraceFile, ATraceThatCannotBeWrittenChangesNoAnswer) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   fs::create_directories(directory.path() / L"a directory");
   std::ofstream(directory.path() / L"held.log") << "";
@@ -643,7 +644,7 @@ TEST(TraceFile, ATraceThatCannotBeWrittenChangesNoAnswer) {
 
 // At its bound the trace becomes its older generation and a new one begins.
 TEST(TraceFile, AtItsBoundTheTraceBecomesTheOlderGeneration) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   Trace trace;
   constexpr std::uint64_t kBound = std::uint64_t{16} << 20;
@@ -671,7 +672,7 @@ TEST(TraceFile, ManyThreadsOfManyProcessesGiveOneWholeLineEachCall) {
   constexpr int kThreads = 8;
   constexpr int kCalls = 10;
   Trace trace;
-  WorkingDirectory base;
+  WindowsWorkingDirectory base;
   std::vector<std::unique_ptr<Process>> hosts;
   for (int i = 0; i < kProcesses; ++i) {
     // Each host calls in a directory of its own, so that the three write at

@@ -23,12 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
-  WorkingDirectory first(u" first \u4E2D\u6587");
+  WindowsWorkingDirectory first(u" first \u4E2D\u6587");
   first.install_probe();
   first.write_probe_script("delay_ms 1000\nwrite_hex " + hex_of("first's answer\r\n"));
   // A directory with a tool and a result file of its own, which the call must
   // leave as they are.
-  WorkingDirectory second(u" second");
+  WindowsWorkingDirectory second(u" second");
   second.install_probe();
   second.write_probe_script("write_hex " + hex_of("second's answer\r\n"));
   second.write_result_file("left in second\r\n");
@@ -54,7 +54,7 @@ TEST(CallDirectory, ACallKeepsItsDirectoryWhenTheHostMovesDuringIt) {
 // In a directory whose result file's path passes MAX_PATH, the file is opened
 // and deleted through the prefix that lifts the limit.
 TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
-  WorkingDirectory base;
+  WindowsWorkingDirectory base;
   const std::wstring long_name = L"\\\\?\\" + (base.path() / std::wstring(120, L'd') / std::wstring(120, L'e')).wstring();
   fs::create_directories(long_name + L"\\data");
   const std::wstring result_file = long_name + L"\\data\\temp.log";
@@ -80,7 +80,7 @@ TEST(CallDirectory, AResultFilePastMaxPathIsReadAndDeleted) {
 // {"code": "-2"} and the length is skipped. The start by the short path
 // itself is held in the core suite.
 TEST(CallDirectory, TheToolStartsInADirectoryOfAnyLength) {
-  WorkingDirectory base;
+  WindowsWorkingDirectory base;
   // Wine 8 corrupts its own heap when it starts a program from a current
   // directory of 300 units, so the whole call goes no further than 250 here;
   // the path the start takes at 300 is held by the core suite's start record.

@@ -39,7 +39,7 @@ TEST(Exports, NamesAndOrdinalsAgreeWithTheTable) {
 // Under the C calling convention the caller removes the arguments, so the
 // export must leave every one of them on the stack.
 TEST(Exports, TheCallerRemovesTheArguments) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   const char* const arguments[4] = {"a", "b", "c", "d"};
   for (const QueryOperation& row : kQueryOperations) {
     char* answer = nullptr;
@@ -62,7 +62,7 @@ TEST(Exports, TheCallerRemovesTheArguments) {
 #endif
 
 TEST(Exports, EachHandsItsOwnNameAndArgumentsToTheTool) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const std::vector<const char*> arguments = {"first", "second", "third", "fourth"};
   for (const QueryOperation& row : kQueryOperations) {
@@ -81,7 +81,7 @@ TEST(Exports, EachHandsItsOwnNameAndArgumentsToTheTool) {
 // A wide export hands the tool its query's name, so that the tool cannot
 // tell it from the narrow one, and its arguments as they are.
 TEST(Exports, EachWideOneHandsItsQuerysNameAndItsArgumentsToTheTool) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   const std::vector<const wchar_t*> arguments = {L"first", L"\u4E2D\u6587", L"\u20AC\u00F1", L"fourth"};
   const std::u16string expected[] = {u"first", u"\u4E2D\u6587", u"\u20AC\u00F1", u"fourth"};

@@ -178,7 +178,7 @@ std::vector<long long> pair_of_calls(const fs::path& first, const fs::path& seco
 
 // Waits until the tool of a call that was cut off has written its file, and
 // takes the file away, so that it answers no later call.
-void remove_late_answer(const WorkingDirectory& directory) {
+void remove_late_answer(const WindowsWorkingDirectory& directory) {
   for (int i = 0; i < 100 && !directory.result_file_exists(); ++i) Sleep(50);
   Sleep(100);
   DeleteFileW((directory.path() / L"data" / L"temp.log").c_str());
@@ -191,7 +191,7 @@ DWORD WINAPI call_to_be_ended(void* event) {
 }
 
 TEST(Overlap, EveryThreadOfOneHostGetsItsOwnAnswers) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_token_tool();
   take_notices();
   const CallResults results = run_threads(8, 50, 0, "thread");
@@ -204,7 +204,7 @@ TEST(Overlap, EveryThreadOfOneHostGetsItsOwnAnswers) {
 // is, on several threads of one host in one directory: each gets its own
 // answer or {"code": "-4"}, never another call's.
 TEST(Overlap, CallsWithAndWithoutAWaitLimitEachGetTheirOwnAnswerOrGiveUp) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_token_tool();
   using SetWaitLimit = unsigned long(__cdecl*)(unsigned long);
   const auto set_wait_limit = reinterpret_cast<SetWaitLimit>(export_address("tekvo_set_wait_limit"));
@@ -249,7 +249,7 @@ TEST(Overlap, CallsWithAndWithoutAWaitLimitEachGetTheirOwnAnswerOrGiveUp) {
 }
 
 TEST(Overlap, EveryHostInOneDirectoryGetsItsOwnAnswers) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_token_tool();
   std::vector<std::unique_ptr<Host>> hosts;
   for (int h = 0; h < 4; ++h) {
@@ -265,7 +265,7 @@ TEST(Overlap, EveryHostInOneDirectoryGetsItsOwnAnswers) {
 }
 
 TEST(Overlap, HostsInOneDirectoryWaitForEachOtherHoweverTheyNameIt) {
-  WorkingDirectory directory(u"_Named");
+  WindowsWorkingDirectory directory(u"_Named");
   directory.install_token_tool();
   // This names the same directory in other letters' case, and with a "." at
   // its end.
@@ -281,10 +281,10 @@ TEST(Overlap, HostsInOneDirectoryWaitForEachOtherHoweverTheyNameIt) {
 class OverlapThroughALink : public testing::TestWithParam<LinkKind> {};
 
 TEST_P(OverlapThroughALink, HostsInDirectoriesWhoseDataIsOneFolderWaitForEachOther) {
-  WorkingDirectory first;
+  WindowsWorkingDirectory first;
   first.install_token_tool();
   fs::create_directories(first.path() / L"data");
-  const WorkingDirectory second;
+  const WindowsWorkingDirectory second;
   second.install_token_tool();
   const DirectoryLink link(GetParam(), second.path() / L"data", first.path() / L"data");
   ASSERT_TRUE(link.made()) << "no link can be made here";
@@ -299,16 +299,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OverlapThroughALink, testing::Values(LinkKind::j
                          });
 
 TEST(Overlap, HostsInDifferentDirectoriesDoNotWaitForEachOther) {
-  WorkingDirectory first;
+  WindowsWorkingDirectory first;
   first.install_token_tool();
-  const WorkingDirectory second;  // made the current one last: the first stays put
+  const WindowsWorkingDirectory second;  // made the current one last: the first stays put
   second.install_token_tool();
   const std::vector<long long> took = pair_of_calls(first.path(), second.path(), 1000);
   EXPECT_LT(std::max(took[0], took[1]), 1800) << "each call took about its own tool's second";
 }
 
 TEST(Overlap, ACallWhoseThreadWasEndedLeavesTheDirectoryToTheNextCall) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_token_tool();
   const Event running(unique_event_name("running"), true);
   std::string event_name = running.name();
@@ -324,7 +324,7 @@ TEST(Overlap, ACallWhoseThreadWasEndedLeavesTheDirectoryToTheNextCall) {
 }
 
 TEST(Overlap, ACallWhoseProcessWasEndedLeavesTheDirectoryToTheNextHost) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_token_tool();
   const Event running(unique_event_name("running"), true);
   // This host's one call runs its tool with `running`, and the host is ended

@@ -17,7 +17,7 @@ namespace {
 char* call_fplyxx() { return call_export("get_fplyxx", {"1", "2", "3", "4"}); }
 
 TEST(ToolStart, HiddenInTheHostsDirectoryWaitedForAndPrioritiesRaised) {
-  WorkingDirectory directory(u" with blanks \u4E2D\u6587 \u00E9");
+  WindowsWorkingDirectory directory(u" with blanks \u4E2D\u6587 \u00E9");
   directory.install_probe();
   directory.write_probe_script("delay_ms 1500\nwrite_hex " + hex_of("late answer\r\n"));
   const ULONGLONG started = GetTickCount64();
@@ -53,7 +53,7 @@ class ToolOutcomes : public testing::TestWithParam<ToolOutcome> {};
 // are not looked at.
 TEST_P(ToolOutcomes, OnlyTheResultFileDecides) {
   const ToolOutcome& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   directory.write_probe_script(c.script);
   take_notices();
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ToolOutcome, AToolThatLeavesTheFileOpenWithSharingGetsItReadAgain) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_probe();
   directory.write_probe_script("write_hex " + hex_of("kept open\r\n") + "\nhold");
   EXPECT_EQ(take_answer(call_fplyxx()), "kept open");

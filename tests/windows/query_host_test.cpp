@@ -52,7 +52,7 @@ fs::path query_host() { return binary_directory() / L"tekvo_query.exe"; }
 
 // Runs `host` with `arguments` (already quoted) in `run_in`, by default in
 // `directory`, which takes its output files.
-HostRun run_query_host(const WorkingDirectory& directory, const std::wstring& arguments,
+HostRun run_query_host(const WindowsWorkingDirectory& directory, const std::wstring& arguments,
                        OutputTo output_to = OutputTo::file, const fs::path& host = query_host(),
                        const fs::path& run_in = {}) {
   const auto output_path = directory.path() / kHostOutputFile;
@@ -94,7 +94,7 @@ void expect_cause_line(const std::string& errors, const std::string& cause) {
 }
 
 TEST(QueryHost, AGoodCallPrintsTheToolsAnswer) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   // The host's own code page is 1252 here: the e-acute travels as one byte.
   const HostRun run = run_query_host(directory, L"get_nsrjbxx 91110000600037341L \"caf\u00E9 au lait\"");
@@ -106,7 +106,7 @@ TEST(QueryHost, AGoodCallPrintsTheToolsAnswer) {
 
 // The tool would answer after 5 s; the limit ends the call after 0.3 s.
 TEST(QueryHost, AWaitLimitEndsACallWhoseToolRunsPastIt) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   directory.write_answers_file("get_nsrjbxx delay 5000\n");
   const ULONGLONG start = GetTickCount64();
@@ -120,7 +120,7 @@ TEST(QueryHost, AWaitLimitEndsACallWhoseToolRunsPastIt) {
 }
 
 TEST(QueryHost, AWaitLimitOfZeroWaitsForTheTool) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   directory.write_answers_file("get_nsrjbxx_ukey delay 700\n");
   const ULONGLONG start = GetTickCount64();
@@ -134,7 +134,7 @@ TEST(QueryHost, AWaitLimitOfZeroWaitsForTheTool) {
 // Calls traced into one file, summarised: the count and the times, the calls
 // by status and cause, the slowest first, and each directory.
 TEST(QueryHost, TheTraceIsSummarisedByCauseSlowestAndDirectory) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   const fs::path trace = directory.path() / L"trace.log";
   SetEnvironmentVariableW(L"TEKVO_DLL_TRACE", trace.c_str());
   run_query_host(directory, L"get_nsrjbxx_ukey x");
@@ -161,7 +161,7 @@ TEST(QueryHost, TheTraceIsSummarisedByCauseSlowestAndDirectory) {
 // The usage text names every option the host accepts with what it takes;
 // --help and -h print it, and a run without arguments prints it as an error.
 TEST(QueryHost, TheUsageTextNamesEveryOption) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   const HostRun help = run_query_host(directory, L"--help");
   EXPECT_EQ(help.exit_code, 0u);
   EXPECT_EQ(help.errors, "");
@@ -187,7 +187,7 @@ class QueryHostRefuses : public testing::TestWithParam<RefusedCall> {};
 
 TEST_P(QueryHostRefuses, WithAMessageAndWithoutCallingAnything) {
   const RefusedCall& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.install_stand_in();
   const HostRun run = run_query_host(directory, c.arguments);
   EXPECT_EQ(run.exit_code, 2u);
@@ -339,7 +339,7 @@ enum class RunIn {
 
 struct SetupCase {
   const char* name;
-  std::function<void(const WorkingDirectory&)> arrange;
+  std::function<void(const WindowsWorkingDirectory&)> arrange;
   std::set<std::string> problems;      // the points found a problem; every other one is ok
   std::vector<std::string> findings;   // texts the output holds
   OutputTo output_to = OutputTo::file;
@@ -368,7 +368,7 @@ class RunFolder {
 
 void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
 
-void install_stand_in_with_data(const WorkingDirectory& directory) {
+void install_stand_in_with_data(const WindowsWorkingDirectory& directory) {
   directory.install_stand_in();
   fs::create_directories(directory.path() / L"data");
 }
@@ -388,7 +388,7 @@ TEST_P(CheckSetup, MarksEachPointAndExitsWithItsVerdictLeavingTheDirectoryAsItWa
   if (c.run_in == RunIn::under_program_files_by_its_short_name && parent == program_files()) {
     GTEST_SKIP() << "this volume keeps no 8.3 names";
   }
-  WorkingDirectory directory(u"", parent);
+  WindowsWorkingDirectory directory(u"", parent);
   c.arrange(directory);
   std::optional<DirectoryLink> data_link;
   if (c.data_link) {
@@ -441,14 +441,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "host sets one",
                    "no problem found"}},
         SetupCase{"no_tool",
-                  [](const WorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
+                  [](const WindowsWorkingDirectory& d) { fs::create_directories(d.path() / L"data"); },
                   {"tool"},
                   {".\\tekvo_exp_cmd.exe missing: " + kEveryCallAnswersCannotOpen, "1 problem found"}},
         // Run from the package, which has the stand-in in a folder stand-in
         // beside tekvo_query.exe, --check offers the stand-in for a trial
         // call.
         SetupCase{"no_tool_but_the_packages_stand_in",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
                     fs::create_directories(d.path() / L"host" / L"stand-in");
                     fs::copy_file(query_host(), d.path() / L"host" / L"tekvo_query.exe");
@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                   OutputTo::file,
                   true},
         SetupCase{"tool_that_is_not_a_windows_program",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
                     write_file(d.path() / L"tekvo_exp_cmd.exe", "@echo {\"a\": 1} > data\\temp.log\r\n");
                   },
@@ -471,14 +471,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tekvo_exp_cmd.exe is not a Windows program: its start fails and " + kEveryCallAnswersCannotOpen}},
         // data\ is made for the probe and removed again.
         SetupCase{"no_data_directory",
-                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  [](const WindowsWorkingDirectory& d) { d.install_stand_in(); },
                   {},
                   {"data\\ is not there yet; it can be made and written in"}},
         // A data\ that is a link works; --check tells where it leads, since
         // the result file is shared with every directory whose data\ leads
         // there.
         SetupCase{"data_that_is_a_junction",
-                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  [](const WindowsWorkingDirectory& d) { d.install_stand_in(); },
                   {},
                   {"ok       data       " + kWorkingDirectory + "\\data\\ is a link (junction or symbolic link) to " +
                    kWorkingDirectory + "\\shared\\, which can be written in; calls in every directory whose data\\ "
@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                   RunIn::fresh_directory,
                   LinkKind::junction},
         SetupCase{"data_that_is_a_symbolic_link",
-                  [](const WorkingDirectory& d) { d.install_stand_in(); },
+                  [](const WindowsWorkingDirectory& d) { d.install_stand_in(); },
                   {},
                   {"data\\ is a link (junction or symbolic link) to " + kWorkingDirectory + "\\shared\\, which can be "
                    "written in"},
@@ -499,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A read-only data\ cannot be made under Wine: its root user writes
         // anywhere. A file named data stops the tool as surely.
         SetupCase{"data_that_is_a_file",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     d.install_stand_in();
                     write_file(d.path() / L"data", "not a directory");
                   },
@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"data is a file, not a directory: the tool cannot write data\\temp.log and " +
                    kEveryCallAnswersCannotOpen}},
         SetupCase{"leftover_result_file",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     d.install_stand_in();
                     d.write_result_file("A\r\nB \xCE\xC4\r\n\r\nC\r\n");
                   },
@@ -515,14 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"problem  leftover   a call whose tool writes no file returns this file's answer, line 2: "
                    "B \\xCE\\xC4. Delete "}},
         SetupCase{"result_file_that_is_a_directory",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     d.install_stand_in();
                     fs::create_directories(d.path() / L"data" / L"temp.log");
                   },
                   {"leftover"},
                   {"temp.log is a directory: the tool cannot write its file there and " + kEveryCallAnswersCannotOpen}},
         SetupCase{"dll_of_the_other_bitness",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     install_stand_in_with_data(d);
                     fs::create_directories(d.path() / L"host");
                     fs::copy_file(query_host(), d.path() / L"host" / L"tekvo_query.exe");
@@ -540,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A service starts in the system folder; a host that does not set its
         // current directory then looks for the tool there.
         SetupCase{"in_the_system_folder",
-                  [](const WorkingDirectory&) {},
+                  [](const WindowsWorkingDirectory&) {},
                   {"directory", "tool"},
                   {"problem  directory  " + kWorkingDirectory + " is the Windows system folder. A service starts in "
                    "the Windows system folder, and a host that does not set its current directory looks for the tool "
@@ -553,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   RunIn::system_folder},
         SetupCase{"in_the_windows_folder",
-                  [](const WorkingDirectory&) {},
+                  [](const WindowsWorkingDirectory&) {},
                   {"directory", "tool"},
                   {"problem  directory  " + kWorkingDirectory + " is the Windows folder. A service starts",
                    kNoToolInAWindowsFolder},
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A manifest that asks for administrator rights makes the shell ask
         // for elevation, which nobody answers in a hidden start.
         SetupCase{"tool_that_requires_administrator",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
                     d.install_tool(L"tekvo_tool_requireAdministrator.exe");
                   },
@@ -602,14 +602,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"asks for administrator rights in its manifest (level \"requireAdministrator\"): the shell would "
                    "ask for elevation; a hidden start in a service waits for ever"}},
         SetupCase{"tool_that_asks_for_the_highest_rights",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
                     d.install_tool(L"tekvo_tool_highestAvailable.exe");
                   },
                   {"tool"},
                   {"(level \"highestAvailable\"): the shell would ask for elevation"}},
         SetupCase{"tool_with_a_manifest_beside_it_that_requires_administrator",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     install_stand_in_with_data(d);
                     write_file(d.path() / L"tekvo_exp_cmd.exe.manifest",
                                "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
@@ -620,7 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tool"},
                   {"(level \"requireAdministrator\"): the shell would ask for elevation"}},
         SetupCase{"tool_that_runs_as_invoker",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     fs::create_directories(d.path() / L"data");
                     d.install_tool(L"tekvo_tool_asInvoker.exe");
                   },
@@ -629,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(
         // --check reads a tool whole up to 64 MiB; of a larger one it reads
         // the headers, and says so. The file grows sparse, at no cost.
         SetupCase{"tool_larger_than_the_check_reads",
-                  [](const WorkingDirectory& d) {
+                  [](const WindowsWorkingDirectory& d) {
                     install_stand_in_with_data(d);
                     fs::resize_file(d.path() / L"tekvo_exp_cmd.exe", 64 * 1024 * 1024 + 1);
                   },
@@ -701,7 +701,7 @@ std::vector<SetupCase> damaged_tool_cases() {
     std::string damaged = tool;
     const std::string text = damage.damage(damaged, *layout);
     cases.push_back(SetupCase{damage.name,
-                              [damaged](const WorkingDirectory& d) {
+                              [damaged](const WindowsWorkingDirectory& d) {
                                 fs::create_directories(d.path() / L"data");
                                 write_file(d.path() / L"tekvo_exp_cmd.exe", damaged);
                               },
@@ -721,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(DamagedTool, CheckSetup, testing::ValuesIn(damaged_tool
 // that the DLL starts the tool by the directory's short path there. (Wine 8
 // corrupts its heap when it starts a program in a directory of 300 units.)
 TEST(CheckSetupInALongDirectory, TellsThatTheToolIsStartedByTheShortPath) {
-  WorkingDirectory base;
+  WindowsWorkingDirectory base;
   for (const std::size_t length : {240u, 250u}) {
     SCOPED_TRACE(length);
     const fs::path directory = make_directory_of_length(base.path(), length);
@@ -777,7 +777,7 @@ TEST_P(CheckOnAConsole, TellsItsOutputCodePageAndWhetherTheNoticesReadRightThere
   const ConsoleCase& c = GetParam();
   const UINT previous = GetConsoleOutputCP();
   if (previous == 0 || !SetConsoleOutputCP(c.code_page)) GTEST_SKIP() << "no console: run it on a terminal";
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   install_stand_in_with_data(directory);
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   // A screen buffer of its own holds --check's output alone, from its top.
@@ -879,7 +879,7 @@ class Explain : public testing::TestWithParam<ResultFileCase> {};
 
 TEST_P(Explain, ShowsTheBlockNoticeAndReadingEndOfACallAndExitsWithTheirKindLeavingTheFile) {
   const ResultFileCase& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   if (c.file) directory.write_result_file(*c.file);
   const HostRun run = run_query_host(directory, L"--explain data\\temp.log");
 
@@ -914,7 +914,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(result_file_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ExplainNotes, PointOutWhatTheShownBytesAloneMayHide) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   // A host's text ends at the NUL; the block's bytes from there on are zeros.
   directory.write_result_file(std::string("\xEF\xBB\xBF" "A\rB\0C\r\n", 10));
   const HostRun run = run_query_host(directory, L"--explain data\\temp.log");

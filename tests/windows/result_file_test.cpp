@@ -26,7 +26,7 @@ class ResultFile : public testing::TestWithParam<ResultFileCase> {};
 
 TEST_P(ResultFile, BlockNoticeAndDeletion) {
   const ResultFileCase& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   if (c.file) directory.write_result_file(*c.file);
   take_notices();
   EXPECT_EQ(take_block(call_without_tool(), c.block.size()), c.block);
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultFile, testing::ValuesIn(result_file_cases(
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ResultFileHeldOpen, TheDeletionFailsAndTheNextCallReadsItAgain) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("held\r\n");
   const std::wstring path = (directory.path() / L"data" / L"temp.log").wstring();
   const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -54,7 +54,7 @@ TEST(ResultFileHeldOpen, TheDeletionFailsAndTheNextCallReadsItAgain) {
 }
 
 TEST(ResultFileHeldOpen, AHolderThatSharesNothingMakesItUnopenable) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("held\r\n");
   const std::wstring path = (directory.path() / L"data" / L"temp.log").wstring();
   const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -69,7 +69,7 @@ TEST(ResultFileHeldOpen, AHolderThatSharesNothingMakesItUnopenable) {
 // A line of NULs is an answer whose text is empty. The host sees nothing of
 // it past its first NUL, so however long it is, the block holds just the NUL.
 TEST(ResultFileSpecial, ALongLineOfNulsTakesOneByte) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("A\r\n");
   directory.extend_result_file(std::uint64_t{256} << 20);
   take_notices();
@@ -121,7 +121,7 @@ class ResultFileDeletion : public testing::TestWithParam<DeletionCase> {};
 // the time of the deletion.
 TEST_P(ResultFileDeletion, DeletesOnlyTheFileThatWasRead) {
   const DeletionCase& c = GetParam();
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file(kFirstFile);
   const std::filesystem::path result_path = directory.path() / L"data" / L"temp.log";
   const std::filesystem::path late_path = directory.path() / L"data" / L"late.log";
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResultFileDeletion,
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ResultFileSpecial, ADirectoryNamedTempLogDoesNotOpen) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   std::filesystem::create_directories(directory.path() / L"data" / L"temp.log");
   take_notices();
   EXPECT_EQ(take_answer(call_without_tool()), kCannotOpen);
@@ -183,7 +183,7 @@ TEST(ResultFileSpecial, ADirectoryNamedTempLogDoesNotOpen) {
 }
 
 TEST(ResultFileSpecial, AReadOnlyFileIsReadAndStays) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("read only\r\n");
   const std::wstring path = (directory.path() / L"data" / L"temp.log").wstring();
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -193,7 +193,7 @@ TEST(ResultFileSpecial, AReadOnlyFileIsReadAndStays) {
 }
 
 TEST(AnswerBlocks, TwoCallsGiveTwoBlocksAndTheFirstStaysUnchanged) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("first\r\n");
   char* first = call_without_tool();
   directory.write_result_file("second\r\n");

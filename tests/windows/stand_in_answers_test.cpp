@@ -24,7 +24,7 @@ class ScriptedTool : public testing::Test {
   // Returns the answer of get_nsrjbxx, released as a host must release it.
   static std::string query() { return take_answer(get_nsrjbxx("91110000600037341L", "2026")); }
 
-  WorkingDirectory directory_;
+  WindowsWorkingDirectory directory_;
 };
 
 struct ScriptCase {

@@ -69,7 +69,7 @@ class WaitLimited : public testing::Test {
     directory_.install_probe();
     take_notices();
   }
-  WorkingDirectory directory_;
+  WindowsWorkingDirectory directory_;
 };
 
 // A tool that never ends, and one that writes its answer and then never ends,
@@ -242,7 +242,7 @@ TEST_F(WaitLimited, AHostThatDoesNotGetTheLockInTimeStartsNothing) {
 // an ended tool does. It is 64 GB of NULs after its first line, since 4 GB
 // can be read to their end within the limit.
 TEST(WaitLimitedReading, AFileThatTakesLongerToReadThanTheLimitIsCutShortAndDeleted) {
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   directory.write_result_file("A\r\n");
   directory.extend_result_file(std::uint64_t{64} << 30);
   take_notices();
@@ -347,7 +347,7 @@ bool a_limited_call_that_waits_for_the_lock() {
 // ends; without one (0) it waits for a tool that answers after 1.5 s.
 bool a_call_under_the_limit_it_was_started_with(unsigned long limit) {
   load_library_capturing_notices();
-  const WorkingDirectory directory;
+  const WindowsWorkingDirectory directory;
   directory.install_probe();
   directory.write_probe_script(limit != 0 ? "delay_ms 600000"
                                           : "delay_ms 1500\nwrite_hex " + hex_of("late answer\r\n"));
@@ -373,7 +373,7 @@ bool a_blocked_notice_holds_up_no_other_call() {
     return false;
   }
   load_library(writer);
-  WorkingDirectory directory;
+  WindowsWorkingDirectory directory;
   // No tool and no result file: the call answers -2 and writes its notice.
   std::string blocked_answer;
   std::atomic<bool> blocked_returned{false};

@@ -26,27 +26,6 @@ namespace {
 HMODULE library = nullptr;
 HANDLE notice_reader = INVALID_HANDLE_VALUE;
 
-fs::path temporary_folder() {
-  wchar_t temporary[MAX_PATH];
-  GetTempPathW(MAX_PATH, temporary);
-  return temporary;
-}
-
-// Returns a path in `parent` (the temporary folder when empty) that nothing
-// holds yet; Wine reuses process ids, and an earlier run may have left a
-// directory behind.
-fs::path unique_temporary_path(const std::u16string& suffix, const fs::path& parent = {}) {
-  static unsigned counter = 0;
-  const fs::path folder = parent.empty() ? temporary_folder() : parent;
-  for (;;) {
-    const std::wstring name = L"tekvo_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                              std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++counter) +
-                              std::wstring(suffix.begin(), suffix.end());
-    const fs::path path = folder / name;
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
-  }
-}
-
 }  // namespace
 
 const QueryOperation& query_operation(const std::string& name) {
@@ -64,7 +43,7 @@ const WideQueryOperation& wide_query_operation(const std::string& name) {
 fs::path binary_directory() { return this_program().parent_path(); }
 
 void load_library_capturing_notices() {
-  const fs::path capture = unique_temporary_path(u"_notices.bin");
+  const fs::path capture = unused_temporary_path(u"_notices.bin");
   const HANDLE writer = CreateFileW(capture.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   notice_reader = CreateFileW(capture.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -212,26 +191,6 @@ std::intptr_t argument_bytes_removed_by_callee(void* function, const char* const
 }
 #endif
 
-WorkingDirectory::WorkingDirectory(const std::u16string& name_suffix, const fs::path& parent)
-    : previous_(fs::current_path()), path_(unique_temporary_path(name_suffix, parent)) {
-  fs::create_directories(path_);
-  fs::current_path(path_);
-}
-
-WorkingDirectory::~WorkingDirectory() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  // A read-only result file would stop the removal.
-  SetFileAttributesW((path_ / L"data" / L"temp.log").c_str(), FILE_ATTRIBUTE_NORMAL);
-  // The last tool's process may hold its program file for a moment after its end.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    std::error_code error;
-    fs::remove_all(path_, error);
-    if (!error) return;
-    Sleep(100);
-  }
-}
-
 fs::path with_long_prefix(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
 
 fs::path make_directory_of_length(const fs::path& parent, std::size_t length) {
@@ -278,25 +237,20 @@ void remove_directory_of_length(const fs::path& parent, const fs::path& director
   }
 }
 
-void WorkingDirectory::install_tool(const wchar_t* program) const {
-  fs::copy_file(binary_directory() / program, path_ / L"tekvo_exp_cmd.exe");
+void WindowsWorkingDirectory::install_tool(const wchar_t* program) const {
+  fs::copy_file(binary_directory() / program, tool_path());
 }
 
-void WorkingDirectory::write_probe_script(const std::string& script) const {
-  std::ofstream(path_ / L"probe_script.txt", std::ios::binary) << script;
+void WindowsWorkingDirectory::write_probe_script(const std::string& script) const {
+  std::ofstream(path() / L"probe_script.txt", std::ios::binary) << script;
 }
 
-void WorkingDirectory::write_result_file(const std::string& bytes) const {
-  fs::create_directories(path_ / L"data");
-  std::ofstream(path_ / L"data" / L"temp.log", std::ios::binary) << bytes;
+void WindowsWorkingDirectory::write_answers_file(const std::string& answers) const {
+  std::ofstream(path() / stand_in::kAnswersFileName, std::ios::binary) << answers;
 }
 
-void WorkingDirectory::write_answers_file(const std::string& answers) const {
-  std::ofstream(path_ / stand_in::kAnswersFileName, std::ios::binary) << answers;
-}
-
-void WorkingDirectory::extend_result_file(unsigned long long size) const {
-  const HANDLE file = CreateFileW((path_ / L"data" / L"temp.log").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+void WindowsWorkingDirectory::extend_result_file(unsigned long long size) const {
+  const HANDLE file = CreateFileW(result_file_path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size);
@@ -306,18 +260,9 @@ void WorkingDirectory::extend_result_file(unsigned long long size) const {
   if (!extended) throw std::runtime_error("cannot extend the result file");
 }
 
-std::string WorkingDirectory::result_file_bytes() const {
-  std::ifstream input(path_ / L"data" / L"temp.log", std::ios::binary);
-  return {std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-}
-
-bool WorkingDirectory::result_file_exists() const {
-  return GetFileAttributesW((path_ / L"data" / L"temp.log").c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-ProbeRecord WorkingDirectory::take_probe_record() const {
+ProbeRecord WindowsWorkingDirectory::take_probe_record() const {
   ProbeRecord record;
-  const fs::path file = path_ / L"probe_record.txt";
+  const fs::path file = path() / L"probe_record.txt";
   std::ifstream input(file);
   std::string key;
   std::string value;

@@ -14,6 +14,7 @@
 
 #include "hex.h"  // probe scripts carry their bytes as hex_of gives them
 #include "query_operations.h"
+#include "working_directory.h"
 
 namespace tekvo::test {
 
@@ -101,35 +102,24 @@ struct ProbeRecord {
   unsigned long process_id = 0;
 };
 
-// A WorkingDirectory is a fresh directory, made the current one for the
-// lifetime of the object: in the temporary folder, or in `parent`.
-class WorkingDirectory {
+// A WindowsWorkingDirectory is a WorkingDirectory with what the Windows tests
+// add to it: a test-only tool in place of the stand-in, the probe's script and
+// record, the stand-in's answers file, and a sparse result file.
+class WindowsWorkingDirectory : public WorkingDirectory {
  public:
-  explicit WorkingDirectory(const std::u16string& name_suffix = u"", const std::filesystem::path& parent = {});
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  using WorkingDirectory::WorkingDirectory;
 
-  const std::filesystem::path& path() const { return path_; }
   // Copies the program of that name beside the test program in as
   // tekvo_exp_cmd.exe.
   void install_tool(const wchar_t* program) const;
   void install_probe() const { install_tool(L"tekvo_probe_tool.exe"); }
-  void install_stand_in() const { install_tool(L"tekvo_exp_cmd.exe"); }
   void install_token_tool() const { install_tool(L"tekvo_token_tool.exe"); }
   void write_probe_script(const std::string& script) const;
-  void write_result_file(const std::string& bytes) const;
   void write_answers_file(const std::string& answers) const;  // the stand-in's
   // Extends the result file to `size` bytes with NULs, which on the Linux side
   // of Wine make a sparse file that takes no room on disk.
   void extend_result_file(unsigned long long size) const;
-  std::string result_file_bytes() const;
-  bool result_file_exists() const;
   ProbeRecord take_probe_record() const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 // Returns `path` with the long path prefix "\\?\", through which a path past
