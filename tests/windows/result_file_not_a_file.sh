@@ -2,7 +2,7 @@
 # A FIFO made on the Linux side as data\temp.log stands for a pipe or a device
 # behind the result file's name: a call through tekvo_query.exe must answer
 # {"code": "-2"} with its notice at once, not wait for a writer, print its
-# cause on standard error, and --explain must say why.
+# cause on standard error, and --check and --explain must say why.
 # Usage: result_file_not_a_file.sh PREFIX DIRECTORY QUERY_HOST
 set -eu
 prefix=$1 directory=$2 host=$3
@@ -27,9 +27,15 @@ if ! grep -q '"cause": "result_not_a_file", "system_error": 222, "tool_exit_code
   echo "the call's cause: $(cat cause.txt)" >&2
   exit 1
 fi
+# --check must name the FIFO as what makes every call answer -2.
+checked=$(timeout 60 "$run" "$prefix" "$host" --check || true)
+case "$checked" in
+  *'problem  leftover   '*'\data\temp.log is not a file on disk (a pipe, a device or a link to one): every call answers {"code": "-2"} at once. Remove it.'*) ;;
+  *) echo "--check says: $checked" >&2; exit 1 ;;
+esac
 explained=$(timeout 60 "$run" "$prefix" "$host" --explain 'data\temp.log' || true)
 case "$explained" in
   *"it is not a file on disk"*) ;;
   *) echo "--explain says: $explained" >&2; exit 1 ;;
 esac
-echo "a FIFO as the result file: {\"code\": \"-2\"} with its notice at once, and --explain names it"
+echo "a FIFO as the result file: {\"code\": \"-2\"} with its notice at once, and --check and --explain name it"

@@ -351,14 +351,20 @@ Finding check_data(const Setup& setup) {
 // --- leftover: a result file left over ---------------------------------------
 
 Finding check_leftover(const Setup& /*setup*/) {
+  // A pipe or a device has no attributes to find under Wine; only the open
+  // that a call makes tells it from no file at all.
   const DWORD attributes = GetFileAttributesW(kResultFilePath);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ok(L"no data\\temp.log left over");
   const std::wstring path = full_path(kResultFilePath);
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return problem(path + L" is a directory: the tool cannot write its file there and every call answers " +
                    cannot_open() + L". Remove that directory.");
   }
   const Explanation explanation = explain_result_file(kResultFilePath);
+  if (!explanation.opened && explanation.open_error == ERROR_BAD_FILE_TYPE) {
+    return problem(path + L" is not a file on disk (a pipe, a device or a link to one): every call answers " +
+                   cannot_open() + L" at once. Remove it.");
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ok(L"no data\\temp.log left over");
   if (!explanation.opened) {
     return problem(path + L" is there and cannot be opened (" + error_text(explanation.open_error) +
                    L"): while that lasts, every call answers " + cannot_open() +
