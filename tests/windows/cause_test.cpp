@@ -375,7 +375,7 @@ TEST_P(Causes, TheRecordTheTraceAndTheDebugStringTellTheCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, Causes, testing::ValuesIn(cause_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // A requireAdministrator tool asks for elevation on Windows (740); Wine 8
 // starts it as it is, and this tool writes no result file.
