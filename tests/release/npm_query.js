@@ -1,12 +1,12 @@
-// Calls get_nsrjbxx through the installed tekvo-dll package with the DLL the
-// package carries for this Node's process.arch, and writes "<arch> <answer>"
-// beside this script: Node cannot write to a pipe under Wine.
+// Calls get_nsrjbxx through the installed tekvo-dll package, whose load()
+// without a path takes the DLL the package carries for this Node's
+// process.arch, and writes "<arch> <answer>" beside this script: Node cannot
+// write to a pipe under Wine.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const tekvo = require('tekvo-dll');
 
-const packageDirectory = path.dirname(require.resolve('tekvo-dll/package.json'));
-const dll = tekvo.load(path.join(packageDirectory, `win32-${process.arch}`, 'tekvo_DLL.dll'));
+const dll = tekvo.load();
 const answer = dll.get_nsrjbxx('91110000600037341L', '2026');
 fs.writeFileSync(path.join(__dirname, 'answer.txt'), `${process.arch} ${answer}`);
