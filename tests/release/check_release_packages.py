@@ -109,6 +109,7 @@ def check_nuget(source_dir, out, version, dlls, work):
     # operations and the export table, as the binding's own test holds them.
     tables = os.path.join(work, "tables.cmake")
     open(tables, "w").write(
+        'cmake_minimum_required(VERSION 3.25)\n'
         f'include("{source_dir}/tests/bindings/binding_tables.cmake")\n'
         f'tekvo_write_operations("{source_dir}" "{work}/operations.txt")\n'
         f'tekvo_write_export_names(i686-w64-mingw32-objdump "{work}/win32.dll" "{work}/exports.txt")\n')
