@@ -12,6 +12,7 @@
 #                         export, every other row's own name
 #   <prefix>_WIDE         TRUE for a wide query and a twin of one, FALSE for
 #                         every other row
+# and <prefix>_LAST_ORDINAL, the highest ordinal of the table.
 function(tekvo_read_export_table file prefix)
   file(READ ${file} table)
   set(row_pattern "\n  ([A-Z_]+)\\(([0-9]+), ([a-z0-9_]+), ([0-9]+)(, ([a-z0-9_]+))?\\)")
@@ -48,7 +49,13 @@ function(tekvo_read_export_table file prefix)
       list(APPEND WIDE FALSE)
     endif()
   endforeach()
-  foreach(field IN ITEMS KINDS ORDINALS NAMES COUNTS CONVENTIONS CODES WIDE)
+  set(LAST_ORDINAL 0)
+  foreach(ordinal IN LISTS ORDINALS)
+    if(ordinal GREATER LAST_ORDINAL)
+      set(LAST_ORDINAL ${ordinal})
+    endif()
+  endforeach()
+  foreach(field IN ITEMS KINDS ORDINALS NAMES COUNTS CONVENTIONS CODES WIDE LAST_ORDINAL)
     set(${prefix}_${field} "${${field}}" PARENT_SCOPE)
   endforeach()
 endfunction()
