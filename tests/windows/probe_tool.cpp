@@ -3,9 +3,11 @@
 // library and then plays the part the test's script gives it.
 //
 // The record (probe_record.txt) holds one "key value" line each, with texts
-// as hex of their UTF-16 code units, so that every character survives:
+// as hex of their UTF-16 code units, so that every character survives. The
+// shell's split of the command line is the reader's to make: the probe does
+// not load the shell, whose start under Wine costs more than the rest of the
+// probe's.
 //   command_line HEX       GetCommandLineW(), as Windows handed it over
-//   shell_argument HEX     each of CommandLineToArgvW's words, in order
 //   crt_argument HEX       each of the C runtime's argv words, in order
 //   current_directory HEX
 //   show_window N          STARTUPINFO.wShowWindow, or -1 without STARTF_USESHOWWINDOW
@@ -27,7 +29,6 @@
 //                    writes these bytes as data\temp.log N milliseconds later
 //                    and writes probe_helper_done after it, and go on at once
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +62,6 @@ DWORD priority_class_once_lowered() {
 void write_record(int argc, wchar_t** argv) {
   std::ostringstream record;
   record << "command_line " << hex_of(GetCommandLineW()) << '\n';
-  int shell_count = 0;
-  if (wchar_t** shell = CommandLineToArgvW(GetCommandLineW(), &shell_count)) {
-    for (int i = 0; i < shell_count; ++i) record << "shell_argument " << hex_of(shell[i]) << '\n';
-    LocalFree(shell);
-  }
   for (int i = 0; i < argc; ++i) record << "crt_argument " << hex_of(argv[i]) << '\n';
   wchar_t directory[MAX_PATH * 4];
   if (GetCurrentDirectoryW(MAX_PATH * 4, directory) != 0)

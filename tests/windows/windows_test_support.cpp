@@ -2,11 +2,13 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 #include <winioctl.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -260,6 +262,23 @@ void WindowsWorkingDirectory::extend_result_file(unsigned long long size) const 
   if (!extended) throw std::runtime_error("cannot extend the result file");
 }
 
+namespace {
+
+// Returns the words CommandLineToArgvW makes of `command_line`, as the tool's
+// shell functions would split it.
+std::vector<std::u16string> shell_words_of(const std::u16string& command_line) {
+  const std::wstring line(command_line.begin(), command_line.end());
+  std::vector<std::u16string> words;
+  int count = 0;
+  if (wchar_t** split = CommandLineToArgvW(line.c_str(), &count)) {
+    for (int i = 0; i < count; ++i) words.emplace_back(split[i], split[i] + std::wcslen(split[i]));
+    LocalFree(split);
+  }
+  return words;
+}
+
+}  // namespace
+
 ProbeRecord WindowsWorkingDirectory::take_probe_record() const {
   ProbeRecord record;
   const fs::path file = path() / L"probe_record.txt";
@@ -285,13 +304,13 @@ ProbeRecord WindowsWorkingDirectory::take_probe_record() const {
     if (!value.empty() && value[0] == ' ') value.erase(0, 1);
     const std::u16string text = units_of_hex<char16_t>(value);
     if (key == "command_line") record.command_line = text;
-    if (key == "shell_argument") record.shell_arguments.push_back(text);
     if (key == "crt_argument") record.crt_arguments.push_back(text);
     if (key == "current_directory") record.current_directory = text;
   }
   input.close();
   std::error_code ignored;
   fs::remove(file, ignored);
+  if (record.present) record.shell_arguments = shell_words_of(record.command_line);
   return record;
 }
 

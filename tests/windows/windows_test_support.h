@@ -94,6 +94,7 @@ std::intptr_t argument_bytes_removed_by_callee(void* function, const char* const
 struct ProbeRecord {
   bool present = false;
   std::u16string command_line;
+  // The words CommandLineToArgvW makes of command_line.
   std::vector<std::u16string> shell_arguments;
   std::vector<std::u16string> crt_arguments;
   std::u16string current_directory;
