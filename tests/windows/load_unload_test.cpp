@@ -3,11 +3,14 @@
 // host process, every tenth with one call through an export and the block
 // freed, and then a wait limit set, which the next of those cycles must get
 // back as the limit in force after its load. Every answer must be the stand-in
-// tool's exact echo, and after a
-// warm-up the cycles may leave behind at most 64 KB of private memory and 2
-// handles in all, and not one TLS slot: a runtime that sets up state at each
-// load and never gives it back shows here long before a host runs out. It is a
-// plain program: it prints what failed and returns non-zero.
+// tool's exact echo, and after a warm-up the cycles may leave behind at most
+// 64 KB of private memory and 2 handles in all, and not one TLS slot: a
+// runtime that sets up state at each load and never gives it back shows here
+// long before a host runs out. The host holds the system DLLs that the DLL
+// imports, as it holds the C runtime and kernel32 already, so that each cycle
+// loads and unloads the DLL itself: under Wine, loading the shell and its own
+// imports again took two thirds of a cycle, and none of that is the DLL's
+// state. It is a plain program: it prints what failed and returns non-zero.
 #include <windows.h>
 
 #include <chrono>
@@ -49,6 +52,10 @@ int main() {
   // The first cycle finds no limit, whatever the environment that started the
   // test held.
   SetEnvironmentVariableW(L"TEKVO_DLL_WAIT_LIMIT", nullptr);
+  if (LoadLibraryW(L"shell32.dll") == nullptr) {
+    std::printf("shell32.dll could not be loaded: error %lu\n", GetLastError());
+    return 1;
+  }
   ProcessUsage after_warm_up;
   ProcessUsage at_end;
   int failures = 0;
