@@ -28,9 +28,13 @@ tests_preset=
 trap '[ -z "$tests_pid" ] || kill -- "-$tests_pid" 2>/dev/null || true' EXIT
 
 # Starts the tests of Windows preset $1 in the background. They read nothing,
-# and a background group that read a terminal would be stopped.
+# and a background group that read a terminal would be stopped. One test more
+# than processors runs at a time: a call's tool and Wine's console host start
+# one after the other, and the tests that wait for a tool of theirs leave a
+# processor idle that another test's call can use (on two processors the
+# win32 tests took 718 s in place of 754 s).
 start_tests() {
-  (ctest --preset "$1" -j "${jobs}" </dev/null 2>&1 | sed -u "s/^/[$1] /") &
+  (ctest --preset "$1" -j "$((jobs + 1))" </dev/null 2>&1 | sed -u "s/^/[$1] /") &
   tests_pid=$!
   tests_preset=$1
 }
