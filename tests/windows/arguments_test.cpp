@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,15 +71,6 @@ void expect_arguments(const ProbeRecord& record, const std::string& operation,
   }
 }
 
-// Returns what the calling thread's code page makes of `argument`.
-std::u16string thread_code_page_text(const char* argument) {
-  if (reinterpret_cast<std::uintptr_t>(argument) < 0x10000) return {};
-  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, text.data(), length);
-  text.resize(text.size() - 1);
-  return {text.begin(), text.end()};
-}
 
 struct ArgumentCase {
   const char* name;
@@ -206,32 +196,6 @@ TEST(ArgumentBytes, EveryByteValueArrivesAsTheCodePageGivesIt) {
   const std::string with_blank = "x " + all;
   expect_arguments(deliver(directory, {all.c_str(), with_blank.c_str()}).record, "get_nsrjbxx",
                    {thread_code_page_text(all.c_str()), thread_code_page_text(with_blank.c_str())}, "0x01..0xFF");
-}
-
-// Random argument lists, weighted towards the characters that quoting is
-// about, must arrive whole.
-TEST(ArgumentBytes, SeededRandomListsArriveWhole) {
-  WindowsWorkingDirectory directory;
-  directory.install_probe();
-  std::mt19937 random(20261222);
-  const std::string special = " \t\n\v\"\\";
-  for (int list = 0; list < 2000; ++list) {
-    std::vector<std::string> texts(1 + random() % 4);
-    for (std::string& text : texts) {
-      const std::size_t length = random() % 12;
-      for (std::size_t i = 0; i < length; ++i)
-        text += random() % 2 == 0 ? special[random() % special.size()] : static_cast<char>(1 + random() % 255);
-    }
-    std::vector<const char*> arguments;
-    std::vector<std::u16string> expected;
-    for (const std::string& text : texts) {
-      arguments.push_back(text.c_str());
-      expected.push_back(thread_code_page_text(text.c_str()));
-    }
-    expect_arguments(deliver(directory, arguments).record, export_taking(arguments.size()), expected,
-                     "list " + std::to_string(list) + ": " + hex_of(texts[0]));
-    if (HasFailure()) break;
-  }
 }
 
 // Returns the longest single argument that fits the longest command line

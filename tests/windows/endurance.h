@@ -1,6 +1,6 @@
-// The long runs share these helpers: calls through the real DLL checked
-// against the stand-in tool's echo, and what the host process holds, measured
-// where Wine reports nothing.
+// The long runs share these helpers: what the host process holds, measured
+// where Wine reports nothing, and calls through the real DLL checked against
+// the stand-in tool's echo.
 #ifndef TEKVO_TESTS_WINDOWS_ENDURANCE_H
 #define TEKVO_TESTS_WINDOWS_ENDURANCE_H
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -278,6 +279,15 @@ std::vector<std::u16string> shell_words_of(const std::u16string& command_line) {
 }
 
 }  // namespace
+
+std::u16string thread_code_page_text(const char* argument) {
+  if (reinterpret_cast<std::uintptr_t>(argument) < 0x10000) return {};
+  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_THREAD_ACP, 0, argument, -1, text.data(), length);
+  text.resize(text.size() - 1);
+  return {text.begin(), text.end()};
+}
 
 ProbeRecord WindowsWorkingDirectory::take_probe_record() const {
   ProbeRecord record;

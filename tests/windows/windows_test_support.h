@@ -90,6 +90,10 @@ std::intptr_t argument_bytes_removed_by_callee(void* function, const char* const
                                                char** answer);
 #endif
 
+// Returns what the calling thread's code page makes of `argument`: the text a
+// narrow export hands on; a null or low pointer gives the empty text.
+std::u16string thread_code_page_text(const char* argument);
+
 // A ProbeRecord holds what the probe tool recorded of its start.
 struct ProbeRecord {
   bool present = false;
