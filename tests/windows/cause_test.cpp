@@ -429,8 +429,14 @@ bool remove_from_unix_side(const fs::path& directory) {
                       &process)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Wine runs a Unix program with no Windows process: it gives no process
+  // handle, and the value it leaves as the thread handle is not this
+  // process's to close (closing it closed the directory of named objects, and
+  // every later mutex and event of the process failed).
+  if (process.hProcess != nullptr) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
   for (int attempt = 0; attempt < 200 && GetFileAttributesW(directory.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt) {
     Sleep(50);
   }
