@@ -414,33 +414,10 @@ TEST(CausesOfTheTool, AToolForAnotherMachine) {
 // and waits until it is gone (Wine's handle of a Unix process does not wait
 // for its end). Returns false elsewhere.
 bool remove_from_unix_side(const fs::path& directory) {
-  using UnixFileName = char*(__cdecl*)(const wchar_t*);
-  const auto unix_file_name = reinterpret_cast<UnixFileName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (unix_file_name == nullptr) return false;
-  char* const name = unix_file_name(directory.c_str());
-  if (name == nullptr) return false;
-  std::wstring command_line = L"rmdir \"" + fs::u8path(name).wstring() + L"\"";
-  HeapFree(GetProcessHeap(), 0, name);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\rmdir", command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  // Wine runs a Unix program with no Windows process: it gives no process
-  // handle, and the value it leaves as the thread handle is not this
-  // process's to close (closing it closed the directory of named objects, and
-  // every later mutex and event of the process failed).
-  if (process.hProcess != nullptr) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  for (int attempt = 0; attempt < 200 && GetFileAttributesW(directory.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt) {
-    Sleep(50);
-  }
-  return GetFileAttributesW(directory.c_str()) == INVALID_FILE_ATTRIBUTES;
+  const std::string unix_path = unix_path_of(directory);
+  return !unix_path.empty() && run_unix_program(L"Z:\\bin\\rmdir", {unix_path}, [&] {
+    return GetFileAttributesW(directory.c_str()) == INVALID_FILE_ATTRIBUTES;
+  });
 }
 
 // A host's current directory that has been removed: neither the tool nor the

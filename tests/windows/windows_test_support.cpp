@@ -366,7 +366,8 @@ bool make_junction(const fs::path& link, const fs::path& target) {
   return set;
 }
 
-// Returns the Unix path of `path` under Wine, or nothing elsewhere.
+}  // namespace
+
 std::string unix_path_of(const fs::path& path) {
   using UnixFileName = char*(__cdecl*)(const wchar_t*);
   const auto unix_file_name =
@@ -380,11 +381,8 @@ std::string unix_path_of(const fs::path& path) {
   return unix_path;
 }
 
-// Runs the Unix program `program` (a path under Z:) with `arguments`, each
-// quoted, and waits until `done` holds: Wine's handle of a Unix process does
-// not wait for its end.
-template <typename Done>
-bool run_unix_program(const wchar_t* program, const std::vector<std::string>& arguments, Done done) {
+bool run_unix_program(const wchar_t* program, const std::vector<std::string>& arguments,
+                      const std::function<bool()>& done) {
   std::wstring command_line = program;
   for (const std::string& argument : arguments) {
     const std::wstring wide = fs::u8path(argument).wstring();
@@ -397,13 +395,17 @@ bool run_unix_program(const wchar_t* program, const std::vector<std::string>& ar
                       &process)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Wine runs a Unix program with no Windows process: it gives no process
+  // handle, and the value it leaves as the thread handle is not this
+  // process's to close (closing it once closed the process's directory of
+  // named objects, and every later mutex and event failed).
+  if (process.hProcess != nullptr) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
   for (int attempt = 0; attempt < 200 && !done(); ++attempt) Sleep(50);
   return done();
 }
-
-}  // namespace
 
 DirectoryLink::DirectoryLink(LinkKind kind, const fs::path& link, const fs::path& target) : link_(link) {
   made_ = kind == LinkKind::junction

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +139,15 @@ std::filesystem::path make_directory_of_length(const std::filesystem::path& pare
 // Removes `directory` with what it holds and the directories above it up to
 // `parent`, as make_directory_of_length made them, through the long path prefix.
 void remove_directory_of_length(const std::filesystem::path& parent, const std::filesystem::path& directory);
+
+// Returns the Unix path of `path` under Wine, or nothing elsewhere.
+std::string unix_path_of(const std::filesystem::path& path);
+
+// Runs the Unix program `program` (a path under Z:) with `arguments`, each
+// quoted, and waits until `done` holds, 10 s at most; returns whether it
+// holds. Wine's start of a Unix program gives nothing that waits for its end.
+bool run_unix_program(const wchar_t* program, const std::vector<std::string>& arguments,
+                      const std::function<bool()>& done);
 
 // A DirectoryLink is a link made to a directory for the lifetime of the
 // object. Windows makes a junction without any privilege and a symbolic link
