@@ -71,7 +71,6 @@ void expect_arguments(const ProbeRecord& record, const std::string& operation,
   }
 }
 
-
 struct ArgumentCase {
   const char* name;
   std::vector<const char*> arguments;

@@ -79,7 +79,7 @@ bool call_and_check_arrival(int call, std::mt19937& random, const tekvo::test::W
   else if (!split_matches(record.crt_arguments, words)) fault = "the C runtime's split differs";
   if (fault == nullptr) return true;
   std::printf("call %d (%s): %s; answer %s, arguments", call, operation.name, fault, answer_text.c_str());
-  for (const std::string& text : texts) std::printf(" %s", hex_of(text).empty() ? "(empty)" : hex_of(text).c_str());
+  for (const std::string& text : texts) std::printf(" %s", text.empty() ? "(empty)" : hex_of(text).c_str());
   std::printf("\n");
   return false;
 }
